@@ -1,0 +1,72 @@
+// ktr3300-cli: command-line companion of the clone programmer.
+#include "cli/Command.h"
+
+#include "definitions/TextStore.h"
+#include "shell/AppPaths.h"
+#include "shell/Prompt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+std::vector<CliCommand>& Registry() {
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+void PrintHelp() {
+    std::printf("usage: ktr3300-cli [--overlay PATH] COMMAND [ARGS...]\n\n"
+                "Global options:\n"
+                "  --overlay PATH   use this overlay file instead of the one next to the program\n\n"
+                "Commands:\n");
+    auto commands = CliCommands();
+    std::sort(commands.begin(), commands.end(),
+              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (const auto& c : commands) std::printf("  %-40s %s\n", c.usage, c.summary);
+}
+}  // namespace
+
+CliRegistrar::CliRegistrar(const CliCommand& command) { Registry().push_back(command); }
+const std::vector<CliCommand>& CliCommands() { return Registry(); }
+CliGlobals& Globals() {
+    static CliGlobals globals;
+    return globals;
+}
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        if (args[i] == "--overlay" && i + 1 < args.size()) {
+            Globals().overlayPath = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            PrintHelp();
+            return 0;
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) {
+        PrintHelp();
+        return 2;
+    }
+    const std::string name = args[i];
+    for (const auto& c : CliCommands()) {
+        if (name == c.name) {
+            ScriptedPrompt prompt(&std::cerr);
+            SetAppPrompt(&prompt);
+            TextStore text;
+            text.SetSourceFile(Globals().overlayPath.empty() ? OverlayFileName() : Globals().overlayPath);
+            SetAppText(&text);
+            CliContext ctx{std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end())};
+            int rc = c.run(ctx);
+            SetAppText(nullptr);
+            SetAppPrompt(nullptr);
+            return rc;
+        }
+    }
+    std::fprintf(stderr, "ktr3300-cli: unknown command '%s' (see --help)\n", name.c_str());
+    return 2;
+}

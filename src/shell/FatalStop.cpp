@@ -1,0 +1,43 @@
+#include "shell/FatalStop.h"
+
+#include "shell/AppPaths.h"
+#include "shell/Prompt.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+FatalHandler g_handler;
+bool g_usePrompt = false;
+}
+
+FatalHandler SetFatalHandler(FatalHandler handler) {
+    FatalHandler old = std::move(g_handler);
+    g_handler = std::move(handler);
+    return old;
+}
+
+void SetFatalUsesPrompt(bool usePrompt) { g_usePrompt = usePrompt; }
+
+void FatalStop(const std::string& message) {
+    if (g_handler) g_handler(message);
+    const std::string caption = ProgramFileName();
+    if (g_usePrompt) {
+        AppPrompt().Ask(message, caption, PromptIcon::Error, PromptButtons::Ok);
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+    std::fflush(stderr);
+    std::fflush(stdout);
+    _exit(3);
+}
+
+void FatalStopF(const char* format, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    FatalStop(buffer);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the test programs.
+#include <string>
+#include <vector>
+
+// A fresh folder under the system temp folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The shipped overlay file and data folder as built (next to the programs).
+std::string BuiltDataPath(const std::string& name);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs the built ktr3300-cli with the arguments; optional environment
+// entries "NAME=value" are added to the child's environment.
+CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
