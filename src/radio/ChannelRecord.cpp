@@ -153,6 +153,11 @@ int LoadFrequency(const uint8_t* bytes) {
 
 // ---------------------------------------------------------------- record
 
+ChannelRecord::ChannelRecord(EepromImage* image) : image(image) {
+    std::memset(name, ' ', 32);
+    name[32] = 0;
+}
+
 void ChannelRecord::Clear() {
     EepromImage* keepImage = image;
     const uint8_t keepKind = kind;
@@ -161,9 +166,6 @@ void ChannelRecord::Clear() {
     image = keepImage;
     kind = keepKind;
     index = keepIndex;
-    used = true;
-    std::memset(name, ' ', 32);
-    name[32] = 0;
 }
 
 std::string ChannelRecord::TrimmedName() const {

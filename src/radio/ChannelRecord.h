@@ -58,7 +58,7 @@ struct ToneSetting {
 
 class ChannelRecord {
 public:
-    explicit ChannelRecord(EepromImage* image = nullptr) : image(image) { Clear(); }
+    explicit ChannelRecord(EepromImage* image = nullptr);
 
     // All fields 0, used set, name blank; kind and row kept.
     void Clear();
