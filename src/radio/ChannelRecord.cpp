@@ -100,9 +100,13 @@ ToneSetting DecodeTone(uint8_t t0, uint8_t t1) {
     ToneSetting t;
     t.on = !(t0 & 0x80);
     t.dtcs = t0 & 0x40;
-    t.inverted = t0 & 0x20;
-    t.ctcssIndex = t1;
-    t.dtcsCode = (t0 & 0x01) * 256 + t1;
+    // Only the fields of the tone's own type are read; the others stay 0.
+    if (t.dtcs) {
+        t.inverted = t0 & 0x20;
+        t.dtcsCode = (t0 & 0x01) * 256 + t1;
+    } else {
+        t.ctcssIndex = t1;
+    }
     return t;
 }
 
