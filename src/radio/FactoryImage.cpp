@@ -59,6 +59,7 @@ EepromImage BuildFactoryImage(ModelType m) {
         rec.flags = 0x03;
         rec.twoToneCode = 1;
         rec.stationCode = 1;
+        rec.signalFlags = IsLmrModel(m) ? 0x02 : 0;  // what the loader reads on LMR rows
         rec.attribute = row == 0 ? 0x07 : 0;
         rec.StoreRecord(k, row);
     }

@@ -1,0 +1,226 @@
+// Initial images, image normalisation and model changes.
+#include "shell/RadioModel.h"
+
+#include "radio/ChannelRecord.h"
+#include "radio/CloneFileRules.h"
+#include "support/RecordTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+constexpr ModelType kAllModels[] = {ModelType::Lmr128, ModelType::Lmr256,  ModelType::Pmr128,
+                                    ModelType::Pmr256, ModelType::NurvLmr, ModelType::NurvPmr};
+
+void PutChannel(EepromImage& image, ModelType m, int row, int hz, bool inhibit = false,
+                const std::string& name = "CH") {
+    ChannelRecord rec(&image);
+    rec.LoadRecord(ChannelKindOf(m), row);
+    MakeChannel(rec, hz, name);
+    rec.flags = inhibit ? 1 : 0;
+    rec.StoreRecord(0, row);
+}
+
+class RadioModelTest : public testing::Test {
+protected:
+    OverlayAndPrompt app;
+
+    // A document on model m with its initial image loaded and the working
+    // image equal to it.
+    ModelDocument Document(ModelType m) {
+        ModelDocument doc;
+        doc.dataFolder = BuiltDataPath("");
+        doc.model = m;
+        LoadInitialImage(doc, m);
+        doc.working.Assign(doc.initial);
+        MarkSaved(doc);
+        doc.fileName = "radio.dat";
+        return doc;
+    }
+};
+}  // namespace
+
+TEST_F(RadioModelTest, InitialFilesLoadCheckAndAreFixedPoints) {
+    for (ModelType m : kAllModels) {
+        SCOPED_TRACE(ModelName(m));
+        const EepromImage file = ShippedInitialImage(m);
+        EXPECT_TRUE(CheckImage(file, false));
+        EXPECT_EQ(ModelOfImage(file), m);
+        EXPECT_EQ(std::memcmp(file.Data() + 0x1FF8, "VEXO Inc", 8), 0);
+        if (!Is128Model(m)) EXPECT_EQ(std::memcmp(file.Data() + 0x33F8, "VEXO Inc", 8), 0);
+        EXPECT_FALSE(HasUsedChannel(file, m));
+
+        EepromImage prepared = file;
+        PrepareImage(prepared, file, m);
+        for (int a = 0; a < file.Size(); ++a)
+            if (prepared.GetByte(a) != file.GetByte(a))
+                ADD_FAILURE() << "byte 0x" << std::hex << a << " changed by preparing the initial image";
+    }
+}
+
+TEST_F(RadioModelTest, InitialFileHeaderAndCoverage) {
+    const std::string text = ReadFileBytes(BuiltDataPath(AppText().GetLine("GI_App_InitialFile", 1)));
+    EXPECT_EQ(text.substr(0, 10), "21400200\r\n");
+    const std::string small = ReadFileBytes(BuiltDataPath(AppText().GetLine("GI_App_InitialFile", 0)));
+    EXPECT_EQ(small.find("\r\n2000"), std::string::npos) << "128-channel file reaches beyond 8 KiB";
+}
+
+TEST_F(RadioModelTest, PreparingIsIdempotentOnAnyImage) {
+    for (ModelType m : kAllModels) {
+        SCOPED_TRACE(ModelName(m));
+        const EepromImage initial = ShippedInitialImage(m);
+        EepromImage image = RandomImage(77 + static_cast<uint32_t>(m));
+        PrepareImage(image, initial, m);
+        EepromImage again = image;
+        PrepareImage(again, initial, m);
+        for (int a = 0; a < image.Size(); ++a)
+            if (again.GetByte(a) != image.GetByte(a))
+                ADD_FAILURE() << "byte 0x" << std::hex << a << " changed by a second preparation";
+    }
+}
+
+TEST_F(RadioModelTest, StartChannelIsFirstUsedNotInhibited) {
+    struct Case {
+        std::vector<std::pair<int, bool>> channels;  // row, inhibited
+        int expected;                                 // -1: the initial image's value
+    };
+    const Case cases[] = {
+        {{{5, false}, {9, false}}, 5},
+        {{{2, true}, {7, false}}, 7},
+        {{{3, true}, {4, true}}, 3},
+        {{}, -1},
+        {{{200, false}}, 200},
+    };
+    const EepromImage initial = ShippedInitialImage(ModelType::Pmr256);
+    for (const Case& c : cases) {
+        EepromImage image = initial;
+        for (auto [row, inhibit] : c.channels) PutChannel(image, ModelType::Pmr256, row, 446006250, inhibit);
+        PrepareImage(image, initial, ModelType::Pmr256);
+        EXPECT_EQ(image.GetByte(0xA0), c.expected < 0 ? initial.GetByte(0xA0) : c.expected);
+    }
+    // Bank table: first usable position per bank, last used position per bank.
+    EepromImage image = initial;
+    PutChannel(image, ModelType::Pmr256, 17, 446006250, true);
+    PutChannel(image, ModelType::Pmr256, 19, 446006250);
+    PutChannel(image, ModelType::Pmr256, 30, 446006250, true);
+    PrepareImage(image, initial, ModelType::Pmr256);
+    EXPECT_EQ(GetNibble(image.Data() + 0xA8, 1), 3);
+    EXPECT_EQ(GetNibble(image.Data() + 0x338, 1), 14);
+    EXPECT_EQ(GetNibble(image.Data() + 0x338, 0), 0);
+}
+
+TEST_F(RadioModelTest, PreparingKeepsChannelsAndResetsUnusedRows) {
+    const EepromImage initial = ShippedInitialImage(ModelType::Lmr256);
+    EepromImage image = RandomImage(5);
+    SetModelBits(image, ModelType::Lmr256);
+    PutChannel(image, ModelType::Lmr256, 10, 145500000, false, "KEEP");
+    std::memset(image.Data() + 0x0400 + 20 * 11, 0xFF, 1);  // row 11 unused, rest random
+    PrepareImage(image, initial, ModelType::Lmr256);
+    ChannelRecord rec(&image);
+    rec.LoadRecord(kind::ChannelLmr, 10);
+    EXPECT_TRUE(rec.used);
+    EXPECT_EQ(rec.rxFrequency, 145500000);
+    EXPECT_EQ(rec.TrimmedName(), "KEEP");
+    EXPECT_EQ(std::memcmp(image.Data() + 0x0400 + 20 * 11, initial.Data() + 0x0400 + 20 * 11, 20), 0);
+    EXPECT_TRUE(CheckImage(image, true)) << "header and signatures come from the initial image";
+}
+
+TEST_F(RadioModelTest, KeyAssignmentSummaryBits) {
+    const EepromImage initial = ShippedInitialImage(ModelType::Lmr256);
+    struct Case {
+        uint8_t key;
+        uint8_t before;
+        uint8_t after;
+    };
+    for (const Case& c : {Case{29, 0xE0, 0xE2 & ~0xC0}, Case{33, 0xFF, 0xF5 & ~0xA0}, Case{34, 0x00, 0x08},
+                          Case{0, 0xFE, 0x10}}) {
+        EepromImage image = initial;
+        std::memset(image.Data() + 0x54, 0, 12);
+        image.SetByte(0x5C, c.key);
+        image.SetByte(0x60, c.before);
+        PrepareImage(image, initial, ModelType::Lmr256);
+        EXPECT_EQ(image.GetByte(0x60), c.after) << int(c.key);
+    }
+}
+
+TEST_F(RadioModelTest, ChangeTo256KeepsLowerChannelsAndTakesUpperOnes) {
+    ModelDocument doc = Document(ModelType::Lmr128);
+    PutChannel(doc.working, ModelType::Lmr128, 3, 145500000, false, "LOW");
+    doc.working.SetByte(0x49, 3);
+    EXPECT_EQ(ChangeModel(doc, ModelType::Lmr256, true), ModelChange::Changed);
+    EXPECT_TRUE(app.prompt.Asked().empty());
+    EXPECT_EQ(doc.model, ModelType::Lmr256);
+    EXPECT_EQ(ModelOfImage(doc.working), ModelType::Lmr256);
+    EXPECT_TRUE(doc.fileName.empty());
+    ChannelRecord rec(&doc.working);
+    rec.LoadRecord(kind::ChannelLmr, 3);
+    EXPECT_EQ(rec.TrimmedName(), "LOW");
+    EXPECT_EQ(doc.working.GetByte(0x49), 3);
+    const EepromImage model1 = ShippedInitialImage(ModelType::Lmr256);
+    EXPECT_EQ(std::memcmp(doc.working.Data() + 0x2000, model1.Data() + 0x2000, 0x12A0), 0);
+    EXPECT_EQ(std::memcmp(doc.working.Data() + 0x33F8, "VEXO Inc", 8), 0);
+    EXPECT_EQ(doc.working.GetByte(0x337), 0);
+    EXPECT_TRUE(doc.initial.Equals(model1)) << "initial image of the new model";
+}
+
+TEST_F(RadioModelTest, ChangeTo128AsksAndClampsMarks) {
+    ModelDocument doc = Document(ModelType::Pmr256);
+    doc.working.SetByte(0x48, 200);
+    doc.working.SetByte(0x49, 128);
+    doc.working.SetByte(0x4A, 127);
+    const EepromImage before = doc.working;
+
+    EXPECT_EQ(ChangeModel(doc, ModelType::Pmr128, true), ModelChange::Cancelled);
+    ASSERT_EQ(app.prompt.Asked().size(), 1u);
+    EXPECT_EQ(app.prompt.Asked()[0].text, AppText().GetMessage("GI_AppMess_ChangeModel_2"));
+    EXPECT_EQ(app.prompt.Asked()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(doc.model, ModelType::Pmr256);
+    EXPECT_TRUE(doc.working.Equals(before));
+    EXPECT_EQ(doc.fileName, "radio.dat");
+
+    app.prompt.Queue(PromptAnswer::Ok);
+    EXPECT_EQ(ChangeModel(doc, ModelType::Pmr128, true), ModelChange::Changed);
+    EXPECT_EQ(doc.model, ModelType::Pmr128);
+    EXPECT_EQ(doc.working.GetByte(0x48), 127);
+    EXPECT_EQ(doc.working.GetByte(0x49), 127);
+    EXPECT_EQ(doc.working.GetByte(0x4A), 127);
+    EXPECT_EQ(ModelOfImage(doc.working), ModelType::Pmr128);
+}
+
+TEST_F(RadioModelTest, FamilyChangeReplacesTheImage) {
+    ModelDocument doc = Document(ModelType::Lmr128);
+    PutChannel(doc.working, ModelType::Lmr128, 0, 145500000);
+    const EepromImage before = doc.working;
+    EXPECT_EQ(ChangeModel(doc, ModelType::Pmr128, true), ModelChange::Cancelled);
+    EXPECT_TRUE(doc.working.Equals(before));
+    EXPECT_EQ(doc.model, ModelType::Lmr128);
+
+    app.prompt.Queue(PromptAnswer::Ok);
+    EXPECT_EQ(ChangeModel(doc, ModelType::Pmr128, true), ModelChange::Changed);
+    EXPECT_EQ(app.prompt.Asked().back().text, AppText().GetMessage("GI_AppMess_ChangeModel"));
+    EXPECT_TRUE(doc.working.Equals(ShippedInitialImage(ModelType::Pmr128)));
+    EXPECT_FALSE(doc.modified);
+    EXPECT_TRUE(doc.fileName.empty());
+    EXPECT_EQ(ChangeModel(doc, ModelType::Pmr128, true), ModelChange::Unchanged);
+}
+
+TEST_F(RadioModelTest, AdoptingAnImageFollowsItsModelWithoutQuestions) {
+    ModelDocument doc = Document(ModelType::Lmr128);
+    EepromImage received = ShippedInitialImage(ModelType::NurvPmr);
+    PutChannel(received, ModelType::NurvPmr, 250, 446006250, false, "FAR");
+    AdoptImage(doc, received);
+    EXPECT_TRUE(app.prompt.Asked().empty());
+    EXPECT_EQ(doc.model, ModelType::NurvPmr);
+    ChannelRecord rec(&doc.working);
+    rec.LoadRecord(kind::ChannelNurvPmr, 250);
+    EXPECT_EQ(rec.TrimmedName(), "FAR");
+    EXPECT_TRUE(HasUsedChannel(doc.working, doc.model));
+}
+
+TEST_F(RadioModelTest, UnreadableInitialFileStops) {
+    ModelDocument doc;
+    doc.dataFolder = "/nonexistent-folder";
+    EXPECT_EXIT(LoadInitialImage(doc, ModelType::Lmr256), testing::ExitedWithCode(3), "Cannot open '/nonexistent");
+}
