@@ -422,3 +422,24 @@ TEST(RecordLoaderDeathTest, RowsOutsideTheListStop) {
     EXPECT_EXIT(rec.LoadRecord(kind::ChannelLmr, 256), testing::ExitedWithCode(3), "Illegal record row");
     EXPECT_EXIT(rec.StoreRecord(18, 0), testing::ExitedWithCode(3), "Illegal record kind");
 }
+
+TEST(ChannelStorage, NurvLongToneSummaryBit) {
+    EepromImage image = Blank();
+    ChannelRecord rec(&image);
+    rec.LoadRecord(kind::ChannelNurvLmr, 40);
+    MakeChannel(rec, 145500000, "");
+    rec.optionC = 0x01;
+    rec.StoreRecord(0, 40);
+    EXPECT_EQ(image.GetByte(0x64) & 0x08, 0x08);
+    EXPECT_EQ(image.GetByte(0x0400 + 20 * 40 + 12) & 0x40, 0x40);
+    // Kinds 1 and 2 neither write the long-tone bits nor the summary.
+    rec.LoadRecord(kind::ChannelLmr, 40);
+    rec.optionC = 0;
+    rec.StoreRecord(0, 40);
+    EXPECT_EQ(image.GetByte(0x0400 + 20 * 40 + 12) & 0x40, 0x40);
+    // The summary counts used rows only.
+    rec.LoadRecord(kind::ChannelNurvLmr, 40);
+    rec.used = false;
+    rec.StoreRecord(0, 40);
+    EXPECT_EQ(image.GetByte(0x64) & 0x08, 0);
+}

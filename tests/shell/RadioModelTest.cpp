@@ -224,3 +224,21 @@ TEST_F(RadioModelTest, UnreadableInitialFileStops) {
     doc.dataFolder = "/nonexistent-folder";
     EXPECT_EXIT(LoadInitialImage(doc, ModelType::Lmr256), testing::ExitedWithCode(3), "Cannot open '/nonexistent");
 }
+
+TEST_F(RadioModelTest, TwoToneWindowsAreRecentred) {
+    const EepromImage initial = ShippedInitialImage(ModelType::Lmr256);
+    EepromImage image = initial;
+    ChannelRecord rec(&image);
+    rec.LoadRecord(kind::TwoToneCode, 2);
+    rec.decodeLow[0] = 1000;   // centre 1050, lopsided
+    rec.decodeHigh[0] = 1100;
+    rec.decodeLow[1] = 2000;
+    rec.decodeHigh[1] = 2010;  // centre 2005
+    rec.StoreRecord(0, 2);
+    PrepareImage(image, initial, ModelType::Lmr256);
+    rec.LoadRecord(kind::TwoToneCode, 2);
+    EXPECT_NEAR((rec.decodeLow[0] + rec.decodeHigh[0]) / 2.0, 1050, 2);
+    EXPECT_NEAR(rec.decodeHigh[0] - rec.decodeLow[0], 21, 3) << "+-1 % around the centre";
+    EXPECT_NEAR((rec.decodeLow[1] + rec.decodeHigh[1]) / 2.0, 2005, 3);
+    EXPECT_NEAR(rec.decodeHigh[1] - rec.decodeLow[1], 40, 4);
+}
