@@ -141,6 +141,13 @@ int SimRadio::ComputerSpeed() {
 
 void SimRadio::HangUpNow() {
     log_.hungUp = true;
+    // What is already on its way back arrives; nothing after it.
+    for (int tries = 0; !outPending_.empty() && tries < 1000; ++tries) {
+        ssize_t n = write(master_, outPending_.data(), outPending_.size());
+        if (n > 0) outPending_.erase(outPending_.begin(), outPending_.begin() + n);
+        else if (n < 0 && errno != EAGAIN) break;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     close(master_);
     master_ = -1;
     line_.clear();
@@ -157,12 +164,19 @@ void SimRadio::Run() {
                 timeoutMs = -1;
             } else {
                 cachedSpeed_ = ComputerSpeed();
+                if (config_.fault == Fault::HangUp && config_.faultParam == 0 && cachedSpeed_ == 38400 &&
+                    log_.lineBaud == 38400) {
+                    HangUpNow();
+                    continue;
+                }
                 // What the computer has sent enters the line now.
                 for (;;) {
                     ssize_t n = read(master_, buf.data(), buf.size());
                     if (n <= 0) break;
                     const double t = Now();
                     for (ssize_t i = 0; i < n; ++i) line_.push_back({buf[static_cast<size_t>(i)], true, t});
+                    if (log_.fromComputer.size() < (1u << 20))
+                        log_.fromComputer.insert(log_.fromComputer.end(), buf.begin(), buf.begin() + n);
                     log_.computerBytes += n;
                 }
                 const double now = Now();
@@ -185,7 +199,7 @@ void SimRadio::Run() {
                     ++echoIndex_;
                     if (config_.fault != Fault::NoEcho) outPending_.push_back(echo);
                     ++heardBytes_;
-                    if (config_.fault == Fault::HangUp && heardBytes_ >= config_.faultParam) {
+                    if (config_.fault == Fault::HangUp && config_.faultParam > 0 && heardBytes_ >= config_.faultParam) {
                         HangUpNow();
                         break;
                     }

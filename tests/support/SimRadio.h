@@ -39,7 +39,10 @@ public:
         FrameOutsideRange, // one extra data frame just past the last range address (read)
         EndStatusError,    // E6 01 at the end of a write
         EndReplyExtraByte, // E6 00 plus one more byte at the end of a write
-        HangUp,            // the cable is pulled once faultParam computer bytes have been heard
+        HangUp,            // the cable is pulled right after the echo of computer byte
+                           // number faultParam (from 1) has gone back; with faultParam 0,
+                           // as soon as the computer's port has switched to 38400 baud
+                           // (the next write of the computer then fails)
         WrongFrameCount,   // the E5 after a read carries a wrong two-digit frame count
     };
 
@@ -61,6 +64,7 @@ public:
     // What the radio saw, for tests to check.
     struct Log {
         std::vector<uint8_t> commands;   // command byte of every frame understood
+        std::vector<uint8_t> fromComputer;  // every byte the computer sent (first 1 MiB)
         std::vector<int> commandSpeeds;  // computer's port speed when each command ended
         int framesRejected = 0;          // frames the radio could not make sense of
         int checksumErrors = 0;          // E4 frames from the computer with a bad checksum
