@@ -202,6 +202,9 @@ FileError CloneFile::DoSave(const std::string& path, AddressRangeList ranges) {
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return FileError::FileOpen;
+    // A file the user may not write stays protected, although the folder
+    // would let us replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return FileError::FileOpen;
     if (path.empty()) return FileError::FileOpen;
 
     fs::path folder = target.parent_path();

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -413,6 +414,18 @@ TEST_F(CloneFileTest, SaveReplacesAnExistingFileKeepingItsModeAndLinks) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(CloneFileTest, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    const std::string target = Put("ro.dat", "old");
+    ::chmod(target.c_str(), 0444);
+    EepromImage image = Patterned();
+    CloneFile file;
+    file.Attach(image);
+    EXPECT_EQ(file.Save(target, ImageRange8K), FileError::FileOpen);
+    EXPECT_EQ(ReadFileBytes(target), "old");
+    ExpectReportedOnce(FileError::FileOpen);
 }
 
 // ---------------------------------------------------------------------------
