@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <sstream>
 
@@ -28,6 +30,9 @@ struct CheckCase {
     int code;
     std::string model;                     // for code 0
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 std::string File(ModelType m, const std::function<void(EepromImage&)>& change = {},
                  AddressRangeList ranges = nullptr, const std::string& header = "21400200",

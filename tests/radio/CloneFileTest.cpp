@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +107,9 @@ struct LoadCase {
     int acceptRevision = kNoRevisionCheck;
     AddressRangeList ranges = nullptr;
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Plain(const std::vector<std::string>& dataLines, const std::string& header = "21400200") {
     std::vector<std::string> lines = {header, "#comment"};
@@ -470,6 +475,9 @@ struct OpenCase {
     std::function<std::string()> content;
     FileError want;
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 std::string AppFile(ModelType m, const std::function<void(EepromImage&)>& change = {},
                     AddressRangeList ranges = nullptr, const std::string& header = "21400200") {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct BlockCase {
     int count;
     bool applies;
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 const BlockCase kBlocks[] = {
     {"EndsAtLastByte", 90, 10, true},   // a + n = size
@@ -133,6 +138,9 @@ struct BcdCase {
     int readBack;
 };
 
+// Readable test names in ctest and failure output.
+void PrintTo(const BcdCase& c, std::ostream* os) { *os << c.value << "/" << c.bytes; }
+
 class Bcd : public testing::TestWithParam<BcdCase> {};
 
 TEST_P(Bcd, PacksAndUnpacks) {
@@ -160,6 +168,9 @@ struct ModelBitsCase {
     uint8_t b64;
     ModelType model;
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const ModelBitsCase& c, std::ostream* os) { *os << int(c.b61) << "/" << int(c.b64); }
 
 class ModelOfImageBits : public testing::TestWithParam<ModelBitsCase> {};
 
@@ -216,6 +227,9 @@ struct CheckCase {
     bool lenient;
     bool strict;
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 const CheckCase kChecks[] = {
     {"Valid128", ModelType::Lmr128, -1, 0, true, true},
