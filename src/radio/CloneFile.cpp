@@ -52,7 +52,11 @@ public:
             if (c == EOF) break;
             any = true;
             if (c == '\n') break;
-            if (line.size() < kKeepLine) line.push_back(static_cast<char>(c));
+            if (line.size() < kKeepLine) {
+                line.push_back(static_cast<char>(c));
+            } else if (line[0] != '#') {
+                break;  // far too long for a header or data line: fails as it is
+            }
         }
         if (!line.empty() && line.back() == '\r' && line.size() < kKeepLine) line.pop_back();
         return any;

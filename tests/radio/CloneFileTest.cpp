@@ -164,6 +164,8 @@ std::vector<LoadCase> LoadCases() {
         {"OddLength", Plain({"000002AABBC"}), FileError::Format},
         {"InnerBlank", Plain({"0000 2AABB"}), FileError::Format},
         {"TrailingBlank", Plain({"000002AABB "}), FileError::Format},
+        {"HugeDataLine", Plain({std::string(100000, '0')}), FileError::Format},
+        {"HugeCommentLineIsIgnored", Plain({"#" + std::string(100000, 'x'), ok}), FileError::None},
         {"EmptyLineBetween", Plain({ok, "", "001002CCDD"}), FileError::Format},
         {"NulByte", Plain({std::string("0000\0002AABB", 10)}), FileError::Format},
         {"LoneCarriageReturn", Plain({"000002AA\rBB"}), FileError::Format},
