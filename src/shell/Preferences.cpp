@@ -37,6 +37,25 @@ std::optional<int> ReadInt(QSettings& s, const char* section, const char* name) 
     return static_cast<int>(n);
 }
 
+// The lock, or nullptr when another instance holds it. A lock file that
+// cannot even be created (runtime folder missing or read-only) is tried in
+// the temp folder before giving up, so a broken runtime folder does not
+// keep the program from starting at all.
+std::unique_ptr<QLockFile> TakeLock(const std::string& path) {
+    auto attempt = [](const QString& file) -> std::pair<std::unique_ptr<QLockFile>, QLockFile::LockError> {
+        auto lock = std::make_unique<QLockFile>(file);
+        // Only a dead holder makes a lock stale, never its age: a long
+        // session must keep a later start from running alongside it.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) return {std::move(lock), QLockFile::NoError};
+        return {nullptr, lock->error()};
+    };
+    auto [lock, error] = attempt(QString::fromStdString(path));
+    if (lock || error == QLockFile::LockFailedError) return std::move(lock);
+    const QString name = QString::fromStdString(path).section(QLatin1Char('/'), -1);
+    return attempt(QDir::tempPath() + QLatin1Char('/') + name).first;
+}
+
 }  // namespace
 
 std::string InstanceLockFile(const std::string& mutexName) {
@@ -55,12 +74,8 @@ Preferences::Preferences(const std::string& mutexName, const std::string& userPa
                          const std::string& machinePath, ScreenSize screen)
     : mutexName_(mutexName), userPath_(userPath), machinePath_(machinePath) {
     storeFile_ = UserSettingsFileFor(userPath_);
-    lock_ = std::make_unique<QLockFile>(QString::fromStdString(InstanceLockFile(mutexName_)));
-    // Only a dead holder makes a lock stale, never its age: a long session
-    // must keep a later start from running alongside it.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        lock_.reset();
+    lock_ = TakeLock(InstanceLockFile(mutexName_));
+    if (!lock_) {
         firstInstance_ = false;
         return;
     }
