@@ -216,6 +216,17 @@ TEST_F(PreferencesTest, OneMissingOrMistypedValueGivesAllDefaults) {
     }
 }
 
+TEST_F(PreferencesTest, NothingIsWrittenWhenTheMarkerIsNotValid) {
+    Store(kStored);
+    {
+        auto p = Make();
+        p->comPort = 42;
+        p->marker = 0;
+    }
+    EXPECT_EQ(Get("Global/ComPort").toInt(), 3);
+    EXPECT_EQ(Get("Global/BBT").toInt(), 753951);
+}
+
 TEST_F(PreferencesTest, PortDevicesSurviveUntouched) {
     Store(kStored);
     Set("Setup/PortDevice2", QStringLiteral("/dev/ttyACM0"));
