@@ -2,6 +2,11 @@
 
 #include "comm/CloneSession.h"
 #include "comm/PortDevice.h"
+#include "shell/Preferences.h"
+
+CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
+    return {preferences.comPort, preferences.comSpeedHigh != 0};
+}
 
 CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
 

@@ -18,6 +18,10 @@ struct CloneLinkSettings {
     bool highSpeed = false;
 };
 
+class Preferences;
+// The GUI's port and speed: the user's COM port and high-speed preferences.
+CloneLinkSettings LinkSettingsOf(const Preferences& preferences);
+
 // The window side of the clone procedures; the logic never touches widgets.
 class CloneUi {
 public:
