@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <filesystem>
 
@@ -65,6 +67,7 @@ struct ReadCase {
     bool highSpeed;
     int lastAddress;  // of the file's coverage
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneReadCommand : public CloneCommandsTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -124,6 +127,7 @@ struct WriteCase {
     bool highSpeed;
     AddressRange written;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneWriteCommand : public CloneCommandsTest, public ::testing::WithParamInterface<WriteCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -149,6 +151,7 @@ struct LineFaultCase {
     int param;
     int code;
 };
+void PrintTo(const LineFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneLineFaultTest : public CloneEngineTest, public ::testing::WithParamInterface<LineFaultCase> {};
 
@@ -173,6 +176,7 @@ struct ReadRangeCase {
     bool extended;
     int revision;
 };
+void PrintTo(const ReadRangeCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneReadRangeTest : public CloneEngineTest, public ::testing::WithParamInterface<ReadRangeCase> {};
 
@@ -205,6 +209,7 @@ struct ReadFaultCase {
     bool frameCountCheck;
     int code;
 };
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneReadFaultTest : public CloneEngineTest, public ::testing::WithParamInterface<ReadFaultCase> {};
 
@@ -257,6 +262,7 @@ struct WriteRangeCase {
     AddressRangeList ranges;
     int frames;
 };
+void PrintTo(const WriteRangeCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneWriteRangeTest : public CloneEngineTest, public ::testing::WithParamInterface<WriteRangeCase> {};
 
@@ -315,6 +321,7 @@ struct WriteFaultCase {
     SimRadio::Fault fault;
     int code;
 };
+void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class CloneWriteFaultTest : public CloneEngineTest, public ::testing::WithParamInterface<WriteFaultCase> {};
 

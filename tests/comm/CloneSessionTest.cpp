@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 namespace {
@@ -31,6 +33,7 @@ struct IdCase {
     int expected;
     bool storesCodes;
 };
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class IdentificationCheck : public ::testing::TestWithParam<IdCase> {};
 

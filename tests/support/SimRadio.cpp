@@ -189,6 +189,7 @@ void SimRadio::Run() {
                     if (paced && done > now) break;
                     line_.pop_front();
                     lineFree_ = done;
+                    log_.wireSeconds += byteTime;
                     if (!b.fromComputer) {
                         outPending_.push_back(b.byte);
                         log_.radioBytes++;

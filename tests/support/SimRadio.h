@@ -72,6 +72,7 @@ public:
         int dataFramesSent = 0;          // E4 frames sent to the computer
         long computerBytes = 0;          // bytes the computer put on the line
         long radioBytes = 0;             // bytes the radio put on the line
+        double wireSeconds = 0;          // line time of all those bytes at their line speeds
         int lineBaud = 9600;             // the radio's line speed now
         bool writeEnded = false;         // E5 of a write was heard
         bool hungUp = false;
