@@ -142,6 +142,9 @@ TEST_F(CloneEngineTest, PortThatCannotBeOpenedGivesCode2) {
     const CloneResult r = RunInfo();
     EXPECT_EQ(r.code, clonecode::kPortError);
     EXPECT_EQ(r.code1, 0x2140);  // untouched codes of the request
+    // The startup script's own open fails the same way.
+    ConfigureEngine(engine, true);
+    EXPECT_EQ(RunRead(kFirstPage).code, clonecode::kPortError);
 }
 
 // Echo and silence faults, each on an info.
@@ -409,4 +412,77 @@ TEST_F(CloneEngineTest, BusyEngineRefusesAStartAndCallbackMayStartTheNext) {
     EXPECT_FALSE(engine.IsBusy());
 }
 
+}  // namespace
+
+// ------------------------------------------------------------ malformed replies
+
+namespace {
+std::string Frame(const std::string& body) { return std::string("\xFE\xFE\xEF\xEE", 4) + body + "\xFD"; }
+
+// E4 body with the text of address, count, data and checksum (+ delta).
+std::string DataBody(int address, int count, uint8_t value, int checksumDelta = 0) {
+    char text[8];
+    std::string body = "\xE4";
+    std::snprintf(text, sizeof text, "%04X%02X", address, count);
+    body += text;
+    int sum = (address >> 8) + (address & 0xFF) + count;
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%02X", value);
+        body += text;
+        sum += value;
+    }
+    std::snprintf(text, sizeof text, "%02X", (256 - (sum & 0xFF) + checksumDelta) & 0xFF);
+    return body + text;
+}
+
+const std::string kEnd = Frame("\xE5Vexo Inc.");
+const std::string kBlock = Frame(DataBody(0x0010, 16, 0x5A));
+
+struct RawReplyCase {
+    const char* name;
+    uint8_t operation;
+    std::string reply;
+    int code;
+};
+void PrintTo(const RawReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class CloneRawReplyTest : public CloneEngineTest, public ::testing::WithParamInterface<RawReplyCase> {};
+
+TEST_P(CloneRawReplyTest, EndsWithItsCode) {
+    SimRadio::Config c = sim.GetConfig();
+    c.rawReply.assign(GetParam().reply.begin(), GetParam().reply.end());
+    sim.SetConfig(c);
+    CloneResult r;
+    switch (GetParam().operation) {
+    case clonecode::kOpInfo: r = RunInfo(); break;
+    case clonecode::kOpRead: r = RunRead(kOneBlock); break;
+    default: r = RunWrite(SimRadio::MakeValidImage(), kOneBlock); break;
+    }
+    EXPECT_EQ(r.code, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CloneRawReplyTest,
+    ::testing::Values(
+        RawReplyCase{"InfoWithoutBlock", 1, Frame(std::string("\xE1\x21\x40\x02\x00", 5)), 0},
+        RawReplyCase{"InfoAfterLineNoise", 1, "\x11\x22\xFD" + Frame(std::string("\xE1\x21\x40\x02\x00", 5)), 0},
+        RawReplyCase{"InfoTooShort", 1, Frame(std::string("\xE1\x21\x40\x02", 4)), 6},
+        RawReplyCase{"InfoWrongCommand", 1, Frame(std::string("\xE6\x00", 2)), 6},
+        RawReplyCase{"InfoAddressesSwapped", 1, std::string("\xFE\xFE\xEE\xEF\xE1\x21\x40\x02\x00\xFD", 10), 6},
+        RawReplyCase{"InfoOversized", 1, Frame("\xE1" + std::string(530, '\x41')), 6},
+        RawReplyCase{"ReadBlockAndEnd", 2, kBlock + kEnd, 0},
+        RawReplyCase{"ReadOnlyEnd", 2, kEnd, 8},
+        RawReplyCase{"ReadOddDigitCount", 2, Frame(DataBody(0x0010, 16, 0x5A) + "0") + kEnd, 6},
+        RawReplyCase{"ReadCountMismatch", 2, Frame(DataBody(0x0010, 16, 0x5A).replace(5, 2, "11")) + kEnd, 6},
+        RawReplyCase{"ReadBadChecksum", 2, Frame(DataBody(0x0010, 16, 0x5A, 1)) + kEnd, 6},
+        RawReplyCase{"ReadBeyondImage", 2, Frame(DataBody(0x3FF8, 16, 0x5A)) + kEnd, 9},
+        RawReplyCase{"ReadUnknownCommand", 2, Frame("\xE7" "0010100000") + kEnd, 6},
+        RawReplyCase{"ReadShortFrame", 2, Frame("\xE4" "0010") + kEnd, 6},
+        RawReplyCase{"ReadHugeFrame", 2, Frame("\xE4" + std::string(600, 'A')) + kEnd, 6},
+        RawReplyCase{"ReadEndTextWrong", 2, kBlock + Frame("\xE5Vexo Inx."), 6},
+        RawReplyCase{"ReadEndWithCountDigits", 2, kBlock + Frame("\xE5Vexo Inc.01"), 6},
+        RawReplyCase{"WriteConfirmed", 3, Frame(std::string("\xE6\x00", 2)), 0},
+        RawReplyCase{"WriteStatusMissing", 3, Frame("\xE6"), 10},
+        RawReplyCase{"WriteAnsweredWithE1", 3, Frame(std::string("\xE1\x21\x40\x02\x00", 5)), 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -277,6 +277,12 @@ void SimRadio::HandleFrame(double at) {
     log_.commands.push_back(cmd);
     log_.commandSpeeds.push_back(cachedSpeed_);
     const bool silent = config_.fault == Fault::Silence;
+    if (!config_.rawReply.empty() && (cmd == 0xE0 || cmd == 0xE2 || (cmd == 0xE5 && writeMode_))) {
+        if (cmd == 0xE5) log_.writeEnded = true;
+        writeMode_ = false;
+        for (uint8_t b : config_.rawReply) line_.push_back({b, false, at});
+        return;
+    }
     switch (cmd) {
     case 0xE0: {
         if (payload.size() != 4) { log_.framesRejected++; return; }

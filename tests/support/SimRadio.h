@@ -56,6 +56,9 @@ public:
         std::vector<AddressRange> readRange;
         bool appendFrameCount = false; // E5 after a read carries the frame count digits
         int leadingFe = 0;             // extra FE bytes before every frame the radio sends
+        // When not empty, the radio answers E0, E2 and a write's E5 with
+        // exactly these bytes instead of its own reply.
+        std::vector<uint8_t> rawReply;
         bool paced = false;            // bytes take their wire time at the line speed
         Fault fault = Fault::None;
         int faultParam = 0;
