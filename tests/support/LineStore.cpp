@@ -11,5 +11,8 @@ LineStore::LineStore(std::vector<std::string> lines, bool installGlobal)
 }
 
 LineStore::~LineStore() {
-    if (global_) SetAppText(previous_);
+    if (!global_) return;
+    // Only undo our own installation: a newer store may have replaced it.
+    TextStore* current = SetAppText(previous_);
+    if (current != &store_) SetAppText(current);
 }
