@@ -268,6 +268,38 @@ void MemoryChannelLayout::ApplyRowCommand(std::string_view text) {
     SheetLayout::ApplyRowCommand(text);
 }
 
+bool MemoryChannelLayout::BankSmarTrunk() const {
+    if (!env_.image || bankNumber_ < 0 || bankNumber_ >= 16) return false;
+    const int address = 0x336 + bankNumber_ / 8;
+    if (!env_.image->IsValidAddress(address)) return false;
+    return env_.image->GetByte(address) & (0x80 >> (bankNumber_ % 8));
+}
+
+namespace {
+std::string BankText(const char* format, int bank, bool smarTrunk) {
+    const std::string head = AppText().GetText("GI_AppInd_MchSheet_Printer_Head");
+    const std::string mark = smarTrunk ? AppText().GetText("GI_AppInd_MchSheet_Printer_SmarTrunk") : std::string();
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, head.c_str(), bank, mark.c_str());
+    return buf;
+}
+}  // namespace
+
+bool MemoryChannelLayout::BankTitle(std::string& text, uint32_t& textColour) const {
+    if (!Title() || bankNumber_ < 0 || bankNumber_ >= 16) return false;
+    const bool smarTrunk = BankSmarTrunk();
+    text = BankText(" %s %d %s", bankNumber_, smarTrunk);
+    uint32_t colour = 0;
+    ColourByName(smarTrunk ? "clAqua" : "clYellow", colour);
+    textColour = colour;
+    return true;
+}
+
+std::string MemoryChannelLayout::PrintTitle() const {
+    if (bankNumber_ >= 0 && bankNumber_ < 16) return BankText("%s %d %s", bankNumber_, BankSmarTrunk());
+    return SheetLayout::PrintTitle();
+}
+
 void MemoryChannelLayout::BeforeRow(int row) {
     if (row == firstLoopRow_) counters_[0] = bankFirst_;
 }

@@ -88,6 +88,8 @@ public:
     int PrintFontRatio() const { return printFontRatio_; }
     MultiSelectMode MultiSelect() const { return multiSelect_; }
     virtual bool IsPrintable() const { return printable_; }
+    // The title of a printed page: the title text ("" when none).
+    virtual std::string PrintTitle() const { return title_ ? *title_ : std::string(); }
     int PrintScale() const { return printScale_; }
     const std::string& Options() const { return options_; }
     const CellCounters& Counters() const { return counters_; }
@@ -165,6 +167,14 @@ public:
     int BankNumber() const { return bankNumber_; }
     int BankFirst() const { return bankFirst_; }
     int FirstLoopRow() const { return firstLoopRow_; }
+
+    // The bank's SmarTrunk bit in the environment's image (clear without one).
+    bool BankSmarTrunk() const;
+    // On-screen title after a warning check: false (leave the title alone)
+    // without a title or for bank numbers of 16 and above; else the text and
+    // the title's text colour (clAqua for a SmarTrunk bank, else clYellow).
+    bool BankTitle(std::string& text, uint32_t& textColour) const;
+    std::string PrintTitle() const override;
 
 protected:
     void ApplyRowCommand(std::string_view text) override;

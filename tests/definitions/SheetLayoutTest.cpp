@@ -33,9 +33,11 @@ protected:
     SheetEnvironment env_;
 
     std::unique_ptr<SheetLayout> Make(SheetKind kind, const std::string& style, const std::vector<std::string>& cells,
-                                      const std::string& options = "") {
+                                      const std::string& options = "", const std::vector<std::string>& extra = {}) {
         store_.reset();
-        store_ = std::make_unique<LineStore>(SheetLines(style, cells), true);
+        auto lines = SheetLines(style, cells);
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        store_ = std::make_unique<LineStore>(lines, true);
         env_.measurer = &measurer_;
         auto layout = MakeSheetLayout(kind, store_->Store(), "S", env_);
         layout->SetOptions(options);
@@ -186,6 +188,44 @@ TEST_F(Layout, BankOptionLoopsOverTheChannelsFromTheFirstNumber) {
     // Missing parts leave their value 0.
     auto partial = Make(SheetKind::MemoryChannel, "", cells, "Bank 3");
     EXPECT_EQ(ColumnIndexes(*partial, 2), (std::vector<int>{0, 0, 1, 2}));
+}
+
+TEST_F(Layout, BankTitlesShowTheBankAndItsSmarTrunkMark) {
+    const std::vector<std::string> texts = {"#GI_AppInd_MchSheet_Printer_Head", "Bank",
+                                            "#GI_AppInd_MchSheet_Printer_SmarTrunk", "(SmarTrunk)"};
+    EepromImage image;
+    image.Resize(map::kMapSize);
+    image.SetByte(0x337, 0x40);  // bank 9
+    env_.image = &image;
+    struct Case {
+        const char* options;
+        const char* screen;
+        uint32_t colour;
+        const char* print;
+    };
+    const Case cases[] = {
+        {"Bank 16,9,145", " Bank 9 (SmarTrunk)", 0x00FFFF00u, "Bank 9 (SmarTrunk)"},
+        {"Bank 16,8,129", " Bank 8 ", 0x0000FFFFu, "Bank 8 "},
+        {"Bank 16,16,1", nullptr, 0, "Channels"},
+    };
+    for (const auto& c : cases) {
+        auto l = Make(SheetKind::MemoryChannel, "(TitleString=Channels)", {"x"}, c.options, texts);
+        auto* m = dynamic_cast<MemoryChannelLayout*>(l.get());
+        ASSERT_NE(m, nullptr);
+        std::string text;
+        uint32_t colour = 1;
+        EXPECT_EQ(m->BankTitle(text, colour), c.screen != nullptr) << c.options;
+        if (c.screen) {
+            EXPECT_EQ(text, c.screen);
+            EXPECT_EQ(colour, c.colour);
+        }
+        EXPECT_EQ(m->PrintTitle(), c.print) << c.options;
+    }
+    // Without a title there is nothing to change on screen.
+    auto untitled = Make(SheetKind::MemoryChannel, "", {"x"}, "Bank 16,9,145", texts);
+    std::string text;
+    uint32_t colour = 0;
+    EXPECT_FALSE(dynamic_cast<MemoryChannelLayout&>(*untitled).BankTitle(text, colour));
 }
 
 TEST_F(Layout, AutomaticSizesFollowTheWidestLineAndTheLineHeights) {
