@@ -45,11 +45,15 @@ bool TextStore::Seek(long pos) {
 }
 
 // Reads at most kMaxLine bytes, up to and including a line feed. CR LF is
-// given back as LF, as a text-mode read would.
+// given back as LF, as a text-mode read would, so a line of kMaxLine bytes
+// is split at the same place whichever line end the file uses.
 bool TextStore::ReadRaw(std::string& out) {
     out.clear();
     if (source_ == Source::Lines) {
+        // The array has no count: nothing past its "#End_Of_Ovl" line exists.
+        if (endIndex_ >= 0 && pos_ > endIndex_) return false;
         const char* line = lines_[pos_];
+        if (std::strcmp(line, "#End_Of_Ovl") == 0) endIndex_ = pos_;
         size_t n = std::strlen(line);
         if (n > static_cast<size_t>(kMaxLine)) n = kMaxLine;
         out.assign(line, n);
@@ -57,18 +61,24 @@ bool TextStore::ReadRaw(std::string& out) {
         ++pos_;
         return true;
     }
-    char buf[kMaxLine + 1];
-    if (!std::fgets(buf, sizeof buf, file_)) return false;
-    long after = std::ftell(file_);
-    size_t n = std::strlen(buf);
-    // A NUL byte inside the line would shorten strlen: trust the position.
-    if (after >= pos_ && static_cast<size_t>(after - pos_) > n) n = static_cast<size_t>(after - pos_);
-    out.assign(buf, n);
-    if (out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n') {
-        out.erase(out.size() - 2, 1);
-    } else if (!out.empty() && out.back() == '\r' && std::feof(file_)) {
-        out.pop_back();
+    int c = EOF;
+    while (out.size() < static_cast<size_t>(kMaxLine)) {
+        c = getc_unlocked(file_);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = getc_unlocked(file_);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                ungetc(next, file_);
+            }
+        }
+        out.push_back(static_cast<char>(c));
+        if (c == '\n') break;
     }
+    if (out.empty()) return false;
+    long after = std::ftell(file_);
+    if (after < 0) return false;
     pos_ = after;
     return true;
 }
@@ -140,8 +150,6 @@ bool TextStore::TryGetLine(const std::string& key, int n, std::string& out) {
     if (!Seek(pos)) return false;
     std::string text;
     for (; line <= n; ++line) {
-        // An array source carries no count: the end marker is its last line.
-        if (source_ == Source::Lines && line < n && std::strcmp(lines_[pos_], "#End_Of_Ovl") == 0) return false;
         if (!ReadCached(text)) return false;
     }
     auto lf = text.find('\n');

@@ -61,6 +61,7 @@ private:
     bool open_ = false;
     bool triedOpen_ = false;
     long pos_ = 0;
+    long endIndex_ = -1;  // line array: index of "#End_Of_Ovl" once read
     long scanPos_ = 0;
     bool scanning_ = true;
     std::list<Section> sections_;
