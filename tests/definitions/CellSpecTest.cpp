@@ -136,7 +136,7 @@ TEST_F(CellParse, ResetCarriesCategoryAndIndexOnlyWithoutModel) {
     EXPECT_EQ(s.Text(), "m");
 }
 
-TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheSpecification) {
+TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
     const CellSpec basic = Parse("{($Basic)}", nullptr, false);
     ASSERT_TRUE(basic.font);
     EXPECT_EQ(basic.font->height, -17);
@@ -155,7 +155,7 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheSpecification) {
     EXPECT_EQ(head.colour, 0x00808080u);
 
     struct FontCase {
-        const char* spec;
+        const char* fields;
         int height;
         int size;
         uint8_t style;
@@ -178,14 +178,14 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheSpecification) {
     };
     for (const auto& c : cases) {
         FontDesc f = *head.font;
-        ApplyFontSpec(f, c.spec);
-        EXPECT_EQ(f.height, c.height) << c.spec;
-        EXPECT_EQ(f.size, c.size) << c.spec;
-        EXPECT_EQ(f.style, c.style) << c.spec;
-        EXPECT_EQ(f.face, c.face) << c.spec;
-        EXPECT_EQ(f.charset, c.charset) << c.spec;
-        EXPECT_EQ(f.pitch, c.pitch) << c.spec;
-        EXPECT_EQ(f.colour, 0x00FFFFFFu) << c.spec;
+        ApplyFontSpec(f, c.fields);
+        EXPECT_EQ(f.height, c.height) << c.fields;
+        EXPECT_EQ(f.size, c.size) << c.fields;
+        EXPECT_EQ(f.style, c.style) << c.fields;
+        EXPECT_EQ(f.face, c.face) << c.fields;
+        EXPECT_EQ(f.charset, c.charset) << c.fields;
+        EXPECT_EQ(f.pitch, c.pitch) << c.fields;
+        EXPECT_EQ(f.colour, 0x00FFFFFFu) << c.fields;
     }
 }
 
