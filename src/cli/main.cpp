@@ -1,5 +1,6 @@
 // ktr3300-cli: command-line companion of the clone programmer.
 #include "cli/Command.h"
+#include "cli/CloneFileOutput.h"
 
 #include "definitions/TextStore.h"
 #include "shell/AppPaths.h"
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
     }
     if (i >= args.size()) {
         PrintHelp();
-        return 2;
+        return kCliUsageError;
     }
     const std::string name = args[i];
     for (const auto& c : CliCommands()) {
@@ -68,5 +69,5 @@ int main(int argc, char* argv[]) {
         }
     }
     std::fprintf(stderr, "ktr3300-cli: unknown command '%s' (see --help)\n", name.c_str());
-    return 2;
+    return kCliUsageError;
 }

@@ -52,7 +52,11 @@ public:
             if (c == EOF) break;
             any = true;
             if (c == '\n') break;
-            if (line.size() < kKeepLine) line.push_back(static_cast<char>(c));
+            if (line.size() < kKeepLine) {
+                line.push_back(static_cast<char>(c));
+            } else if (line[0] != '#') {
+                break;  // far too long for a header or data line: fails as it is
+            }
         }
         if (!line.empty() && line.back() == '\r' && line.size() < kKeepLine) line.pop_back();
         return any;
@@ -202,6 +206,9 @@ FileError CloneFile::DoSave(const std::string& path, AddressRangeList ranges) {
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return FileError::FileOpen;
+    // A file the user may not write stays protected, although the folder
+    // would let us replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return FileError::FileOpen;
     if (path.empty()) return FileError::FileOpen;
 
     fs::path folder = target.parent_path();

@@ -10,5 +10,8 @@
 // Path of the INI file, worked out anew on every call (so a changed
 // XDG_CONFIG_HOME is honoured).
 std::string UserSettingsFile();
-// The store opened on that file.
+// The file for a registry-style key such as "Software\Vexo\KT-R3300": its
+// last two parts name the folder and the file (Vexo/KT-R3300.ini).
+std::string UserSettingsFileFor(const std::string& userPath);
+// The store opened on UserSettingsFile().
 std::unique_ptr<QSettings> OpenUserSettings();

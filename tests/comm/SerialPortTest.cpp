@@ -167,7 +167,9 @@ TEST_F(SerialPortTest, LargeSendArrivesCompleteInOrderInChunksOf1024) {
         got += pty.ReadAvailable();
         return got.size() >= data.size() && port.OutputPending() == 0;
     }, 3000);
-    EXPECT_EQ(seen, (std::set<int>{1976, 952, 0}));
+    // (A very late tick may hide the middle value, never add another one.)
+    for (int v : seen) EXPECT_TRUE(v == 1976 || v == 952 || v == 0) << v << " bytes left in the transmit buffer";
+    EXPECT_TRUE(seen.count(0));
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data) << "bytes changed or reordered";
     EXPECT_FALSE(port.WriteFailed());

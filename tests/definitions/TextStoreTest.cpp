@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@ namespace {
 // Overlay text with "\n" line ends; the sources below turn it into a file
 // (LF or CR LF) or a line array.
 enum class Kind { FileLf, FileCrLf, Lines };
+const char* KindText(Kind k) { return k == Kind::FileLf ? "FileLf" : k == Kind::FileCrLf ? "FileCrLf" : "Lines"; }
+void PrintTo(Kind k, std::ostream* os) { *os << KindText(k); }
 
 std::string WithEol(const std::string& text, Kind kind) {
     if (kind != Kind::FileCrLf) return text;
@@ -54,9 +58,7 @@ private:
     std::vector<const char*> pointers_;
 };
 
-std::string KindName(Kind k) {
-    return k == Kind::FileLf ? "FileLf" : k == Kind::FileCrLf ? "FileCrLf" : "Lines";
-}
+std::string KindName(Kind k) { return KindText(k); }
 
 // ---------------------------------------------------------------------------
 // Table of look-ups: each runs against an LF file, a CR LF file and a line array.
@@ -71,6 +73,9 @@ struct LookupCase {
     int n;                             // for Op::Line
     std::optional<std::string> want;   // nullopt: the key is missing
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 const LookupCase kLookups[] = {
     {"FirstDefinitionWins", "#A\nfirst\n#A\nsecond\n#End_Of_Ovl\n", Op::Line, "A", 0, "first"},
@@ -191,6 +196,9 @@ struct LongLineCase {
     int length;
     std::vector<int> parts;  // lengths of the lines the store sees
 };
+
+// Readable test names in ctest and failure output.
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
 
 class TextStoreLongLine : public testing::TestWithParam<std::tuple<LongLineCase, Kind>> {};
 

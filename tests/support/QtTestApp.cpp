@@ -37,15 +37,15 @@ bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-ScopedConfigHome::ScopedConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous_ = old;
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name.c_str())) previous_ = old;
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
-ScopedConfigHome::~ScopedConfigHome() {
+ScopedEnv::~ScopedEnv() {
     if (previous_) {
-        setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+        setenv(name_.c_str(), previous_->c_str(), 1);
     } else {
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv(name_.c_str());
     }
 }

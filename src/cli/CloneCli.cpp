@@ -1,0 +1,164 @@
+#include "cli/CloneCli.h"
+
+#include "comm/PortDevice.h"
+#include "radio/MemoryMap.h"
+#include "shell/UserSettings.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, CloneCliOptions& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--port" && hasValue) {
+            char* end = nullptr;
+            const long n = std::strtol(args[++i].c_str(), &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > 256) {
+                std::fprintf(stderr, "ktr3300-cli: --port needs a number from 1 to 256\n");
+                return false;
+            }
+            out.port = static_cast<int>(n);
+        } else if (a == "--device" && hasValue) {
+            out.device = args[++i];
+        } else if (a == "--high-speed") {
+            out.highSpeed = true;
+        } else if (allowOutput && a == "-o" && hasValue) {
+            out.output = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "ktr3300-cli: unknown or incomplete option '%s'\n", a.c_str());
+            return false;
+        } else {
+            out.positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+namespace {
+// Progress of a read or write as a percentage on standard error: updated
+// in place on a terminal, one line per tenth otherwise.
+class StderrProgress : public CloneUi {
+public:
+    explicit StderrProgress(CloneProcedures& p) : procedures_(p), terminal_(isatty(2) != 0) {}
+    void DisableMainWindow() override {}
+    void EnableMainWindow() override {}
+    void OpenProgress() override {
+        open_ = true;
+        shown_ = -1;
+        RepaintProgress();
+    }
+    void RepaintProgress() override {
+        if (!open_) return;
+        const int percent = procedures_.PercentDone();
+        if (percent == shown_ || (!terminal_ && shown_ >= 0 && percent / 10 == shown_ / 10)) return;
+        shown_ = percent;
+        const char* what = procedures_.Operation() == clonecode::kOpRead ? "read" : "write";
+        std::fprintf(stderr, terminal_ ? "\r%s %3d%%" : "%s %d%%\n", what, percent);
+        std::fflush(stderr);
+    }
+    void CloseProgress() override {
+        if (!open_) return;
+        RepaintProgress();
+        if (terminal_) std::fprintf(stderr, "\n");
+        open_ = false;
+    }
+
+private:
+    CloneProcedures& procedures_;
+    bool terminal_;
+    bool open_ = false;
+    int shown_ = -1;
+};
+}  // namespace
+
+struct CloneCliSession::Impl {
+    std::unique_ptr<QCoreApplication> app;
+    // --device: a private preference folder that maps the port to the path,
+    // so the user's own preferences are neither read nor changed.
+    std::unique_ptr<QTemporaryDir> configDir;
+    CloneProcedures procedures;
+    std::unique_ptr<StderrProgress> progress;
+    QEventLoop* loop = nullptr;
+    int code = -1;
+    EepromImage* readInto = nullptr;
+
+    static void Done(void* self, CloneResult& r) {
+        auto* impl = static_cast<Impl*>(self);
+        impl->code = r.code;
+        if (impl->readInto) impl->readInto->Assign(r.image);
+        if (impl->loop) impl->loop->quit();
+    }
+    int Wait() {
+        QEventLoop eventLoop;
+        loop = &eventLoop;
+        if (procedures.IsBusy()) eventLoop.exec();
+        loop = nullptr;
+        return code;
+    }
+};
+
+CloneCliSession::CloneCliSession(const CloneCliOptions& options) : impl_(std::make_unique<Impl>()) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "ktr3300-cli";
+        static char* argv[] = {name, nullptr};
+        impl_->app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    int port = options.port;
+    if (!options.device.empty()) {
+        impl_->configDir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", impl_->configDir->path().toLocal8Bit());
+        auto settings = OpenUserSettings();
+        settings->setValue(QStringLiteral("Setup/") + QString::fromStdString(PortDeviceValueName(port)),
+                           QString::fromStdString(options.device));
+        settings->sync();
+    }
+    CloneProcedures& p = impl_->procedures;
+    const CloneLinkSettings link{port, options.highSpeed};
+    p.SetLinkSettingsSource([link] { return link; });
+    p.SetCodes(map::kModelCode, 0);
+    p.SetImageSize(map::kMapSize);
+    p.SetIdentificationCheck(
+        [](void* self, CloneResult& r) {
+            CheckIdentification(r, CloneExpectation{}, static_cast<CloneCliSession*>(self)->identity_);
+        },
+        this);
+    p.SetImageCheck([](void*, CloneResult& r) { CheckReceivedImage(r); }, nullptr);
+    impl_->progress = std::make_unique<StderrProgress>(p);
+    p.SetUi(impl_->progress.get());
+}
+
+CloneCliSession::~CloneCliSession() {
+    // The progress output goes before the procedures that point at it.
+    impl_->procedures.SetUi(nullptr);
+}
+
+int CloneCliSession::Identify() {
+    identity_ = RadioIdentity{};
+    impl_->readInto = nullptr;
+    impl_->code = -1;
+    if (!impl_->procedures.StartInfo(&Impl::Done, impl_.get())) return clonecode::kPortError;
+    return impl_->Wait();
+}
+
+int CloneCliSession::Read(AddressRangeList ranges, EepromImage& image) {
+    impl_->readInto = &image;
+    impl_->code = -1;
+    if (!impl_->procedures.StartRead(ranges, &Impl::Done, impl_.get())) return clonecode::kPortError;
+    const int code = impl_->Wait();
+    impl_->readInto = nullptr;
+    return code;
+}
+
+int CloneCliSession::Write(const EepromImage& image, AddressRangeList ranges) {
+    impl_->readInto = nullptr;
+    impl_->code = -1;
+    if (!impl_->procedures.StartWrite(image, ranges, &Impl::Done, impl_.get())) return clonecode::kPortError;
+    return impl_->Wait();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the clone commands (info, read, write) share: the port options, a
+// private event loop for the engine's timers, progress on standard error,
+// and the same identification and image checks as the program.
+#include "comm/CloneProcedures.h"
+#include "comm/CloneSession.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Exit statuses besides the clone result codes 0-17.
+constexpr int kCliFileErrorBase = 20;   // 20 + file error 1-9 (opening or saving a file)
+constexpr int kCliWriteRefused = 30;    // the radio cannot hold the image
+// Usage errors use kCliUsageError (64).
+
+struct CloneCliOptions {
+    int port = 1;
+    std::string device;        // --device PATH: the serial device itself
+    bool highSpeed = false;
+    std::string output;        // read: -o FILE
+    std::vector<std::string> positional;
+};
+
+// Parses --port N, --device PATH, --high-speed and (when allowOutput) -o
+// FILE; the rest is positional. False with a message on standard error.
+bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, CloneCliOptions& out);
+
+class CloneCliSession {
+public:
+    explicit CloneCliSession(const CloneCliOptions& options);
+    ~CloneCliSession();
+    CloneCliSession(const CloneCliSession&) = delete;
+    CloneCliSession& operator=(const CloneCliSession&) = delete;
+
+    // Identification; on success identity() holds the radio's codes and block.
+    int Identify();
+    const RadioIdentity& Identity() const { return identity_; }
+    // Reads ranges into image (all of image replaced, also on failure).
+    int Read(AddressRangeList ranges, EepromImage& image);
+    int Write(const EepromImage& image, AddressRangeList ranges);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RadioIdentity identity_;
+};

@@ -1,0 +1,53 @@
+// ktr3300-cli write: writes a clone data file into the radio.
+#include "cli/CloneCli.h"
+#include "cli/CloneFileOutput.h"
+#include "cli/Command.h"
+
+#include "radio/CloneFileRules.h"
+#include "radio/EepromImage.h"
+#include "shell/Prompt.h"
+#include "definitions/TextStore.h"
+
+#include <cstdio>
+
+namespace {
+// The one place where the image is brought into shape before it goes to the
+// radio, as the program does before every clone write (image normalisation
+// against the model's initial image). Nothing is changed yet.
+void NormaliseForWrite(EepromImage& image, ModelType model) {
+    (void)image;
+    (void)model;
+}
+
+int Run(CliContext& ctx) {
+    CloneCliOptions options;
+    if (!ParseCloneOptions(ctx.args, false, options) || options.positional.size() != 1) {
+        std::fprintf(stderr, "usage: ktr3300-cli write FILE [--port N | --device PATH] [--high-speed]\n");
+        return kCliUsageError;
+    }
+    EepromImage image;
+    image.Resize(map::kMapSize);
+    const FileError opened = OpenCloneDataFile(options.positional[0], image);
+    if (opened != FileError::None) return kCliFileErrorBase + ToInt(opened);
+    const ModelType model = ModelOfImage(image);
+
+    CloneCliSession session(options);
+    const int code = session.Identify();
+    if (code != clonecode::kOk) return code;
+    const WriteRefusal refusal = CheckWriteAllowed(model, session.Identity(), true);
+    if (refusal != WriteRefusal::None) {
+        AppPrompt().Ask(WriteRefusalMessage(refusal), AppText().GetText("GI_Sys_AppTitle"), PromptIcon::Error,
+                        PromptButtons::Ok);
+        return kCliWriteRefused;
+    }
+    NormaliseForWrite(image, model);
+    const int written = session.Write(image, ChooseWriteRanges(model, session.Identity(), false));
+    if (written == clonecode::kOk) std::printf("ok\n");
+    return written;
+}
+
+CliRegistrar reg{{"write", "write FILE [--port N | --device PATH] [--high-speed]",
+                  "write a clone data file into the radio; exit status = clone result code "
+                  "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it)",
+                  &Run}};
+}  // namespace

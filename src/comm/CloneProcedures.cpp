@@ -1,0 +1,133 @@
+#include "comm/CloneProcedures.h"
+
+#include "comm/CloneSession.h"
+#include "comm/PortDevice.h"
+#include "shell/Preferences.h"
+
+CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
+    return {preferences.comPort, preferences.comSpeedHigh != 0};
+}
+
+CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
+
+CloneProcedures::~CloneProcedures() {
+    repaintTask_.Stop();
+    if (ui_) ui_->CloseProgress();
+}
+
+void CloneProcedures::ApplySettings(bool useSpeedPreference) {
+    const CloneLinkSettings link = linkSource_ ? linkSource_() : CloneLinkSettings{};
+    const bool high = useSpeedPreference && link.highSpeed;
+    if (high) {
+        engine_.SetPort(link.portNumber, kHighSettings);
+        engine_.SetPreambles(kHighCommandPreamble, kHighDataPreamble);
+        // The radio listens at 9600 until told otherwise; the model code is
+        // the one sent in the request frames.
+        engine_.SetStartupScript(CloneEngine::HighSpeedScript(engine_.ModelCode()));
+    } else {
+        engine_.SetPort(link.portNumber, kNormalSettings);
+        engine_.SetPreambles(kNormalCommandPreamble, kNormalDataPreamble);
+        engine_.SetStartupScript("");
+    }
+    engine_.SetEchoCheck(true);
+    engine_.SetFrameCountCheck(false);
+}
+
+bool CloneProcedures::StartInfo(Callback onDone, void* owner) {
+    if (IsBusy()) return false;
+    operation_ = clonecode::kOpInfo;
+    ApplySettings(false);
+    if (ui_) ui_->DisableMainWindow();
+    onDone_ = onDone;
+    onDoneOwner_ = owner;
+    engine_.StartInfo(&CloneProcedures::OnEngineDone, this);
+    return true;
+}
+
+void CloneProcedures::BeginTransfer(uint8_t operation, AddressRangeList ranges, Callback onDone, void* owner) {
+    totalBytes_ = ranges ? RangeListByteCount(ranges) : 0;
+    operation_ = operation;
+    ApplySettings(true);
+    onDone_ = onDone;
+    onDoneOwner_ = owner;
+}
+
+void CloneProcedures::ShowProgress() {
+    finished_ = false;
+    if (ui_) {
+        ui_->OpenProgress();
+        ui_->DisableMainWindow();
+    }
+    repaintTask_.SetInterval(kRepaintMs);
+}
+
+bool CloneProcedures::StartRead(AddressRangeList ranges, Callback onDone, void* owner) {
+    if (IsBusy()) return false;
+    BeginTransfer(clonecode::kOpRead, ranges, onDone, owner);
+    engine_.StartRead(ranges, &CloneProcedures::OnEngineDone, this);
+    ShowProgress();
+    return true;
+}
+
+bool CloneProcedures::StartWrite(const EepromImage& image, AddressRangeList ranges, Callback onDone, void* owner) {
+    if (IsBusy()) return false;
+    BeginTransfer(clonecode::kOpWrite, ranges, onDone, owner);
+    engine_.StartWrite(image, ranges, &CloneProcedures::OnEngineDone, this);
+    ShowProgress();
+    return true;
+}
+
+void CloneProcedures::OnEngineDone(void* self, CloneResult& result) {
+    auto* p = static_cast<CloneProcedures*>(self);
+    if (result.operation == clonecode::kOpInfo) {
+        if (p->idCheck_) p->idCheck_(p->idCheckOwner_, result);
+        else result.code = clonecode::kWrongRadio;
+    } else if (result.operation == clonecode::kOpRead) {
+        if (p->imageCheck_) p->imageCheck_(p->imageCheckOwner_, result);
+        else result.code = clonecode::kReadIncomplete;
+    }
+    ShowCloneError(result.code, p->engine_.PortNumber(), p->DevicePath());
+    p->finished_ = true;
+    if (p->ui_) {
+        p->ui_->EnableMainWindow();
+        p->ui_->CloseProgress();
+    }
+    if (p->onDone_) {
+        Callback fn = p->onDone_;
+        void* owner = p->onDoneOwner_;
+        p->onDone_ = nullptr;
+        p->onDoneOwner_ = nullptr;
+        fn(owner, result);
+    }
+    p->animationBytes_ = 0;
+}
+
+void CloneProcedures::OnRepaint(void* self, cmcTask& task) {
+    auto* p = static_cast<CloneProcedures*>(self);
+    if (p->ui_) p->ui_->RepaintProgress();
+    if (!p->engine_.IsBusy()) task.SetInterval(-1);
+}
+
+int CloneProcedures::FilledSegments() const {
+    if (totalBytes_ <= 0) return 0;
+    return static_cast<int>(static_cast<long long>(engine_.DataBytes()) * 33 / totalBytes_);
+}
+
+int CloneProcedures::PercentDone() const {
+    if (totalBytes_ <= 0) return 0;
+    return static_cast<int>(static_cast<long long>(engine_.DataBytes()) * 100 / totalBytes_);
+}
+
+void CloneProcedures::AdvanceAnimation() {
+    if (animationBytes_ + kAnimationStepBytes < engine_.BytesTotal()) {
+        animationBytes_ += kAnimationStepBytes;
+        animationPhase_ = (animationPhase_ + 1) % 8;
+    }
+}
+
+std::string CloneProcedures::DevicePath() const { return PortDevicePath(engine_.PortNumber()); }
+
+BarSegment ProgressBarSegment(int index, int areaWidth) {
+    const int w = (areaWidth + 1) / CloneProcedures::kSegments;
+    return {w * index, w > 0 ? w - 1 : 0};
+}

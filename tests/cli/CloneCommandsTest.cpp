@@ -1,0 +1,221 @@
+// ktr3300-cli info, read and write against a simulated radio on a
+// pseudo-terminal, named by the port preference or by --device.
+#include "comm/CloneSession.h"
+#include "definitions/TextStore.h"
+#include "radio/CloneFileRules.h"
+#include "support/CloneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string Message(int code, int port, const std::string& device) {
+    TextStore text;
+    text.SetSourceFile(BuiltDataPath("KTR3300.OVL"));
+    TextStore* old = SetAppText(&text);
+    std::string m = CloneErrorMessage(code, port, device);
+    SetAppText(old);
+    return m;
+}
+
+class CloneCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.Ok()); }
+    void Configure(int revision, bool extended, int code1 = map::kModelCode) {
+        SimRadio::Config c = sim.GetConfig();
+        c.code1 = code1;
+        c.code2 = revision;
+        c.extendedMemory = extended;
+        sim.SetConfig(c);
+    }
+    std::string SaveFile(const EepromImage& image, const std::string& name) {
+        const std::string path = dir.File(name);
+        EXPECT_EQ(SaveCloneDataFile(path, image, ModelOfImage(image), false), FileError::None);
+        return path;
+    }
+
+    SimRadio sim;
+    ScopedPortDevice port{3, sim.DevicePath()};
+    TempDir dir;
+};
+
+TEST_F(CloneCommandsTest, InfoPrintsCodesRevisionAndCapability) {
+    const CommandResult r = RunCli({"info", "--port", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("model code 2140\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("revision 0200\n"), std::string::npos);
+    EXPECT_NE(r.out.find("extended memory yes\n"), std::string::npos);
+    EXPECT_NE(r.out.find("information 4B 54"), std::string::npos);  // "KT"
+
+    Configure(0x0100, false);
+    const CommandResult old = RunCli({"info", "--device", sim.DevicePath()});
+    EXPECT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_NE(old.out.find("revision 0100\n"), std::string::npos);
+    EXPECT_NE(old.out.find("extended memory no\n"), std::string::npos);
+}
+
+struct ReadCase {
+    const char* name;
+    ModelType model;
+    int revision;
+    bool extended;
+    bool highSpeed;
+    int lastAddress;  // of the file's coverage
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class CloneReadCommand : public CloneCommandsTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(CloneReadCommand, SavesWhatTheRadioHolds) {
+    const ReadCase& c = GetParam();
+    Configure(c.revision, c.extended);
+    const EepromImage memory = SimRadio::MakeValidImage(c.model);
+    sim.SetMemory(memory);
+    const std::string out = dir.File("radio.dat");
+    std::vector<std::string> args = {"read", "--port", "3", "-o", out};
+    if (c.highSpeed) args.push_back("--high-speed");
+    const CommandResult r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("ok ") + ModelName(c.model) + "\n");
+    EXPECT_NE(r.err.find("read 100%"), std::string::npos) << r.err;
+
+    EepromImage loaded;
+    loaded.Resize(map::kMapSize);
+    ASSERT_EQ(OpenCloneDataFile(out, loaded, false), FileError::None);
+    EXPECT_EQ(std::memcmp(loaded.Data(), memory.Data(), static_cast<size_t>(c.lastAddress + 1)), 0);
+    EXPECT_EQ(sim.GetLog().commandSpeeds.back(), c.highSpeed ? 38400 : 9600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radios, CloneReadCommand,
+    ::testing::Values(ReadCase{"Lmr128From8KRadio", ModelType::Lmr128, 0x0200, false, false, 0x1FFF},
+                      ReadCase{"Pmr256FromExtendedRadio", ModelType::Pmr256, 0x0200, true, false, 0x3FFF},
+                      ReadCase{"Lmr256FromExtendedRadioHighSpeed", ModelType::Lmr256, 0x0200, true, true, 0x3FFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloneCommandsTest, ReadOf256ChannelImageFromAn8KRadioFailsTheImageCheck) {
+    Configure(0x0200, false);
+    sim.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr256));
+    const std::string out = dir.File("radio.dat");
+    const CommandResult r = RunCli({"read", "--port", "3", "-o", out});
+    EXPECT_EQ(r.exitCode, clonecode::kBadImage);
+    EXPECT_NE(r.err.find(Message(15, 3, sim.DevicePath())), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CloneCommandsTest, ReadFrom13KRadioTakes0000To33FF) {
+    // Revision 1 radios with extended memory deliver 0x0000-0x33FF.
+    Configure(0x0100, true);
+    sim.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr256));
+    const std::string out = dir.File("radio.dat");
+    const CommandResult r = RunCli({"read", "--port", "3", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const SimRadio::Log log = sim.GetLog();
+    EXPECT_EQ(log.dataFramesSent, 0x3400 / 16);
+}
+
+struct WriteCase {
+    const char* name;
+    ModelType model;
+    int revision;
+    bool extended;
+    bool highSpeed;
+    AddressRange written;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CloneWriteCommand : public CloneCommandsTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(CloneWriteCommand, WritesTheBodyRangeTheProgramWould) {
+    const WriteCase& c = GetParam();
+    Configure(c.revision, c.extended);
+    EepromImage blank;
+    blank.Resize(map::kMapSize);
+    sim.SetMemory(blank);
+    const EepromImage image = SimRadio::MakeValidImage(c.model);
+    const std::string file = SaveFile(image, "in.dat");
+    std::vector<std::string> args = {"write", file, "--port", "3"};
+    if (c.highSpeed) args.push_back("--high-speed");
+    const CommandResult r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    EXPECT_NE(r.err.find("write 100%"), std::string::npos) << r.err;
+    const std::vector<bool> written = sim.WrittenAddresses();
+    const EepromImage memory = sim.Memory();
+    for (int a = 0; a < 0x4000; ++a) {
+        const bool inside = a >= c.written.first && a <= c.written.last;
+        ASSERT_EQ(a < static_cast<int>(written.size()) && written[static_cast<size_t>(a)], inside) << a;
+        if (inside) ASSERT_EQ(memory.GetByte(a), image.GetByte(a)) << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radios, CloneWriteCommand,
+    ::testing::Values(WriteCase{"Pmr128", ModelType::Pmr128, 0x0200, false, false, {0x0030, 0x1FFF}},
+                      WriteCase{"Lmr256Revision2", ModelType::Lmr256, 0x0200, true, false, {0x0030, 0x3FFF}},
+                      WriteCase{"Pmr256Revision1", ModelType::Pmr256, 0x0100, true, false, {0x0030, 0x33FF}},
+                      WriteCase{"NurvLmrHighSpeed", ModelType::NurvLmr, 0x0200, true, true, {0x0030, 0x3FFF}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloneCommandsTest, WriteRefusesImagesTheRadioCannotHold) {
+    TextStore text;
+    ASSERT_TRUE(text.SetSourceFile(BuiltDataPath("KTR3300.OVL")));
+    TextStore* old = SetAppText(&text);
+    const std::string noRoom = WriteRefusalMessage(WriteRefusal::NoExtendedMemory);
+    const std::string nurv = WriteRefusalMessage(WriteRefusal::NurvNeedsRevision2);
+    SetAppText(old);
+
+    Configure(0x0200, false);
+    CommandResult r = RunCli({"write", SaveFile(SimRadio::MakeValidImage(ModelType::Pmr256), "a.dat"), "--port", "3"});
+    EXPECT_EQ(r.exitCode, 30);
+    EXPECT_NE(r.err.find(noRoom), std::string::npos) << r.err;
+
+    Configure(0x0100, true);
+    r = RunCli({"write", SaveFile(SimRadio::MakeValidImage(ModelType::NurvPmr), "b.dat"), "--port", "3"});
+    EXPECT_EQ(r.exitCode, 30);
+    EXPECT_NE(r.err.find(nurv), std::string::npos) << r.err;
+    EXPECT_EQ(sim.GetLog().dataFramesReceived, 0);
+    EXPECT_EQ(sim.GetLog().commands, (std::vector<uint8_t>{0xE0, 0xE0}));
+}
+
+TEST_F(CloneCommandsTest, FailuresExitWithTheResultCodeAndTheProgramsMessage) {
+    // Port that maps to nothing.
+    CommandResult r = RunCli({"info", "--port", "4"});
+    EXPECT_EQ(r.exitCode, clonecode::kPortError);
+    EXPECT_NE(r.err.find(Message(2, 4, "/dev/ttyUSB3")), std::string::npos) << r.err;
+
+    Configure(0x0200, true, 0x2150);
+    r = RunCli({"info", "--port", "3"});
+    EXPECT_EQ(r.exitCode, clonecode::kWrongRadio);
+    EXPECT_NE(r.err.find(Message(11, 3, sim.DevicePath())), std::string::npos) << r.err;
+
+    Configure(0x0300, true);
+    r = RunCli({"read", "--port", "3", "-o", dir.File("x.dat")});
+    EXPECT_EQ(r.exitCode, clonecode::kBadRevision);
+    EXPECT_NE(r.err.find(Message(14, 3, sim.DevicePath())), std::string::npos) << r.err;
+
+    Configure(0x0200, true);
+    SimRadio::Config c = sim.GetConfig();
+    c.fault = SimRadio::Fault::EndStatusError;
+    sim.SetConfig(c);
+    r = RunCli({"write", SaveFile(SimRadio::MakeValidImage(ModelType::Lmr256), "c.dat"), "--port", "3"});
+    EXPECT_EQ(r.exitCode, clonecode::kEndNotConfirmed);
+    EXPECT_NE(r.err.find(Message(10, 3, sim.DevicePath())), std::string::npos) << r.err;
+}
+
+TEST_F(CloneCommandsTest, UsageAndFileErrors) {
+    EXPECT_EQ(RunCli({"read", "--port", "3"}).exitCode, 64);             // no -o
+    EXPECT_EQ(RunCli({"info", "--port", "0"}).exitCode, 64);
+    EXPECT_EQ(RunCli({"write", "--port", "3"}).exitCode, 64);            // no file
+    EXPECT_EQ(RunCli({"info", "--bogus"}).exitCode, 64);
+    const CommandResult missing = RunCli({"write", dir.File("missing.dat"), "--port", "3"});
+    EXPECT_EQ(missing.exitCode, 20 + ToInt(FileError::FileOpen));
+    EXPECT_TRUE(sim.GetLog().commands.empty());  // the radio was never asked
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+const char* const kModels =
+    "#CellModel_Basic\n"
+    "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)\n"
+    "#CellModel_iChI\n^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)\n"
+    "#CellModel_eWh\nS<_WHB\n"
+    "#CellModel_iQp\n(%CT_Null.CL_Misc_QuarterPillar)\n";
+
+class CliOverlay : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string Write(const std::string& body) {
+        const std::string path = dir_.File("T.OVL");
+        WriteFileBytes(path, std::string("#GI_Sys_AppTitle\nT\n") + kModels + body + "#End_Of_Ovl\n");
+        return path;
+    }
+};
+
+TEST_F(CliOverlay, SheetPrintsTheGrid) {
+    const std::string path = Write(
+        "#S_Style\r\n(FixedRows=9)(FixedCols=1)\r\n#S_BasicCell\r\n{($Basic)}\r\n#S_Cells\r\n"
+        "|No.|Two\\nlines\r\n:(LoopFrom)\r\n{(@ch1++)}\\(@ch1)|{(%CT_Mch.CL_Mch_No[@ch0])}|{S(%CL_Mch_Freq_R[@ch0])}f\r\n"
+        ":(LoopTo)\r\n#\r\n");
+    auto r = RunCli({"--overlay", path, "sheet", "S", "--style", "St_ChBank", "--bank", "3,0,10"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "columns 3 rows 4 fixed-columns 1 fixed-rows 3\n"
+              " | No. | Two\\nlines\n"
+              "1 | CL_Mch_No[10] | CL_Mch_Freq_R[10]*\n"
+              "1 | CL_Mch_No[11] | CL_Mch_Freq_R[11]*\n"
+              "1 | CL_Mch_No[12] | CL_Mch_Freq_R[12]*\n");
+    // As a plain sheet the bare "LoopFrom" is no loop.
+    auto plain = RunCli({"--overlay", path, "sheet", "S"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_THAT(plain.out, HasSubstr("columns 3 rows 2 "));
+}
+
+TEST_F(CliOverlay, SheetRefusesBadArguments) {
+    const std::string path = Write("");
+    auto missing = RunCli({"--overlay", path, "sheet", "GI_Sheet_Nope"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_THAT(missing.err, HasSubstr("no section 'GI_Sheet_Nope_Style'"));
+    EXPECT_EQ(RunCli({"--overlay", path, "sheet"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--overlay", path, "sheet", "S", "--model", "6"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--overlay", path, "sheet", "S", "--model"}).exitCode, 2);
+}
+
+TEST(CliShipped, MemoryChannelSheetHidesMskColumnsWithoutNurv) {
+    auto lmr = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "0"});
+    ASSERT_EQ(lmr.exitCode, 0) << lmr.err;
+    EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Msk_Sig[2] |"));
+    EXPECT_THAT(lmr.out, Not(HasSubstr("CL_Mch_Msk_Sig[2]*")));
+    EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Freq_R[2]*"));
+    auto nurv = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
+    ASSERT_EQ(nurv.exitCode, 0) << nurv.err;
+    EXPECT_THAT(nurv.out, HasSubstr("CL_Mch_Msk_Sig[2]*"));
+    EXPECT_THAT(nurv.out, HasSubstr("columns 61 rows 3 fixed-columns 2 fixed-rows 1\n"));
+}
+
+TEST(CliShipped, ShippedOverlayLintsClean) {
+    auto r = RunCli({"lint"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("lint: 0 errors"));
+}
+
+TEST_F(CliOverlay, LintReportsEveryErrorWithItsKey) {
+    const std::string path = Write(
+        "#A_Style\n\n#A_BasicCell\n{($Basic)}\n#A_Cells\n{(%CL_Bogus)}x\n#\n"
+        "#B_Style\n\n#B_BasicCell\n{($Basic)(@ch1++)}\n#B_Cells\nok\n#\n"
+        "#C_Style\n\n#C_BasicCell\n{($Basic)}\n#C_Cells\n#\n"
+        "#D_Cells\nfine\n#\n"
+        "#CellModel_Bad\n(%CT_Nope.CL_Null)\n"
+        "#M_BasicCell\n{($Basic)}\n#M_Body\n+Item{($Missing)}\n#\n"
+        "#T_BasicCell\n{($Basic)}\n#T_Body\n+Node{(%CallSheet:[St_Common]GI_Sheet_Gone,x)}\n#\n"
+        "#A_Style\n(again)\n");
+    auto r = RunCli({"--overlay", path, "lint"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("A: Cannot use the specified cell. 'CL_Bogus'\n"));
+    EXPECT_THAT(r.out, HasSubstr("B: Ch No. Error\n"));
+    EXPECT_THAT(r.out, HasSubstr("C: Illegal Cell assign\n"));
+    EXPECT_THAT(r.out, HasSubstr("D: TXBK Error ! The index 'D_Style' was not found.\n"));
+    EXPECT_THAT(r.out, HasSubstr("CellModel_Bad: Cannot use the specified category. 'CT_Nope'\n"));
+    EXPECT_THAT(r.out, HasSubstr("M: TXBK Error ! The index 'CellModel_Missing' was not found.\n"));
+    EXPECT_THAT(r.out, HasSubstr("GI_Sheet_Gone: TXBK Error ! The index 'GI_Sheet_Gone_Style' was not found.\n"));
+    EXPECT_THAT(r.out, HasSubstr("warning: 'A_Style' is defined again"));
+    EXPECT_THAT(r.out, HasSubstr("lint: 7 errors in "));
+}
+
+}  // namespace

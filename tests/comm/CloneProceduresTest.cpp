@@ -1,0 +1,181 @@
+// Clone procedures: settings applied per operation, result dispatch through
+// the application's checks, clone error messages, and the window side.
+#include "comm/CloneProcedures.h"
+#include "comm/CloneSession.h"
+#include "definitions/TextStore.h"
+#include "shell/Prompt.h"
+#include "support/CloneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+const AddressRange kHundredFrames[] = {{0x0000, 0x063F}, {1, 0}};
+
+// Records what the procedures asked of the window side.
+struct RecordingUi : CloneUi {
+    std::vector<std::string> calls;
+    int repaints = 0;
+    bool open = false;
+    void DisableMainWindow() override { calls.push_back("disable"); }
+    void EnableMainWindow() override { calls.push_back("enable"); }
+    void OpenProgress() override {
+        calls.push_back("open");
+        open = true;
+    }
+    void RepaintProgress() override { ++repaints; }
+    void CloseProgress() override {
+        if (open) calls.push_back("close");
+        open = false;
+    }
+};
+
+class CloneProceduresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        ASSERT_TRUE(sim.Ok());
+        ASSERT_TRUE(text.SetSourceFile(BuiltDataPath("KTR3300.OVL")));
+        oldText = SetAppText(&text);
+        oldPrompt = SetAppPrompt(&prompt);
+        procedures.SetUi(&ui);
+        procedures.SetCodes(map::kModelCode, 0);
+        procedures.SetImageSize(map::kMapSize);
+        procedures.SetLinkSettingsSource([this] { return link; });
+    }
+    void TearDown() override {
+        SetAppPrompt(oldPrompt);
+        SetAppText(oldText);
+    }
+    static void IdCheck(void* self, CloneResult& r) {
+        auto* t = static_cast<CloneProceduresTest*>(self);
+        CheckIdentification(r, CloneExpectation{}, t->identity);
+    }
+    static void ImageCheck(void*, CloneResult& r) { CheckReceivedImage(r); }
+
+    SimRadio sim;
+    ScopedPortDevice port{1, sim.DevicePath()};
+    TextStore text;
+    TextStore* oldText = nullptr;
+    ScriptedPrompt prompt;
+    Prompt* oldPrompt = nullptr;
+    RecordingUi ui;
+    CloneLinkSettings link;
+    RadioIdentity identity;
+    CloneProcedures procedures;
+};
+
+TEST_F(CloneProceduresTest, InfoWithoutIdentificationCheckIsWrongRadio) {
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &done));
+    EXPECT_TRUE(procedures.IsBusy());
+    EXPECT_FALSE(procedures.StartInfo(&ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.result->code, clonecode::kWrongRadio);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, CloneErrorMessage(11, 1, sim.DevicePath()));
+    EXPECT_EQ(prompt.Asked()[0].icon, PromptIcon::Error);
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"disable", "enable"}));  // no dialog for info
+}
+
+TEST_F(CloneProceduresTest, InfoRunsAtNormalSpeedWhateverThePreference) {
+    link.highSpeed = true;
+    procedures.SetIdentificationCheck(&CloneProceduresTest::IdCheck, this);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kOk);
+    EXPECT_TRUE(prompt.Asked().empty());
+    EXPECT_TRUE(identity.HasExtendedMemory());
+    const SimRadio::Log log = sim.GetLog();
+    EXPECT_EQ(log.commands, std::vector<uint8_t>{0xE0});
+    EXPECT_EQ(log.commandSpeeds, std::vector<int>{9600});
+}
+
+TEST_F(CloneProceduresTest, ReadAtHighSpeedShowsProgressAndPassesTheImageCheck) {
+    link.highSpeed = true;
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(ImageRange16K, &ResultCatcher::Catch, &done));
+    EXPECT_FALSE(procedures.Finished());
+    EXPECT_EQ(procedures.TotalBytes(), 0x4000);
+    ASSERT_TRUE(done.Wait());
+    EXPECT_TRUE(procedures.Finished());
+    EXPECT_EQ(done.result->code, clonecode::kOk);
+    EXPECT_TRUE(prompt.Asked().empty());
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"open", "disable", "enable", "close"}));
+    EXPECT_GT(ui.repaints, 0);
+    EXPECT_EQ(procedures.FilledSegments(), 33);
+    EXPECT_EQ(procedures.PercentDone(), 100);
+    EXPECT_EQ(sim.GetLog().commandSpeeds.back(), 38400);
+}
+
+TEST_F(CloneProceduresTest, ReadWithoutImageCheckIsIncomplete) {
+    SimRadio::Config c = sim.GetConfig();
+    c.readRange = {kHundredFrames[0]};
+    sim.SetConfig(c);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(kHundredFrames, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kReadIncomplete);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+}
+
+TEST_F(CloneProceduresTest, BarFills32SegmentsAt97Percent) {
+    // 100 frames asked for, the radio leaves out the last three: 97 % arrive.
+    SimRadio::Config c = sim.GetConfig();
+    c.readRange = {{0x0000, 0x060F}};
+    sim.SetConfig(c);
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(kHundredFrames, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kReadIncomplete);
+    EXPECT_EQ(procedures.DataBytes(), 97 * 16);
+    EXPECT_EQ(procedures.FilledSegments(), 32);
+    EXPECT_EQ(procedures.PercentDone(), 97);
+}
+
+TEST_F(CloneProceduresTest, FailedWriteShowsItsMessageThenCallsBack) {
+    SimRadio::Config c = sim.GetConfig();
+    c.fault = SimRadio::Fault::EndStatusError;
+    sim.SetConfig(c);
+    struct Order {
+        ScriptedPrompt* prompt;
+        size_t messagesAtCallback = 0;
+        int code = -1;
+        static void Done(void* self, CloneResult& r) {
+            auto* o = static_cast<Order*>(self);
+            o->messagesAtCallback = o->prompt->Asked().size();
+            o->code = r.code;
+        }
+    } order{&prompt};
+    ASSERT_TRUE(procedures.StartWrite(SimRadio::MakeValidImage(), BodyRange8K, &Order::Done, &order));
+    ASSERT_TRUE(PumpEventsUntil([&] { return order.code >= 0; }, 30000));
+    EXPECT_EQ(order.code, clonecode::kEndNotConfirmed);
+    EXPECT_EQ(order.messagesAtCallback, 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, CloneErrorMessage(10, 1, sim.DevicePath()));
+}
+
+TEST_F(CloneProceduresTest, PortErrorNamesPortAndDevice) {
+    link.portNumber = 7;
+    TempDir dir;
+    const std::string missing = dir.File("ttyNothing");
+    {
+        ScopedPortDevice seven(7, missing);
+        procedures.SetIdentificationCheck(&CloneProceduresTest::IdCheck, this);
+        ResultCatcher done;
+        ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &done));
+        ASSERT_TRUE(done.Wait());
+        EXPECT_EQ(done.result->code, clonecode::kPortError);
+    }
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    const std::string& message = prompt.Asked()[0].text;
+    EXPECT_NE(message.find("COM7"), std::string::npos) << message;
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+}
+
+}  // namespace

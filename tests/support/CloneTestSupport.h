@@ -1,0 +1,41 @@
+#pragma once
+// Helpers for clone tests: a private preference folder whose port setting
+// names a simulated radio's pseudo-terminal, and running clone operations
+// to completion on the event loop.
+#include "comm/CloneEngine.h"
+#include "support/QtTestApp.h"
+#include "support/SimRadio.h"
+#include "support/TestSupport.h"
+
+#include <optional>
+#include <string>
+
+// XDG_CONFIG_HOME in a fresh folder whose settings file maps port number
+// `port` to `device` ("Setup/PortDevice<port>").
+class ScopedPortDevice {
+public:
+    ScopedPortDevice(int port, const std::string& device);
+    const std::string& ConfigFolder() const { return dir_.Path(); }
+
+private:
+    TempDir dir_;
+    ScopedConfigHome home_;
+};
+
+// Collects the result handed to a completion callback.
+struct ResultCatcher {
+    std::optional<CloneResult> result;
+    int calls = 0;
+    static void Catch(void* self, CloneResult& r) {
+        auto* c = static_cast<ResultCatcher*>(self);
+        c->result = r;
+        ++c->calls;
+    }
+    // Pumps events until the callback ran (or timeoutMs passed).
+    bool Wait(int timeoutMs = 30000) {
+        return PumpEventsUntil([this] { return calls > 0; }, timeoutMs);
+    }
+};
+
+// Engine set up as the application does for the given speed, on port 1.
+void ConfigureEngine(CloneEngine& engine, bool highSpeed);

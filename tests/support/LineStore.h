@@ -1,0 +1,24 @@
+#pragma once
+// A TextStore fed from lines held in memory, for definition tests. The
+// "#End_Of_Ovl" line is appended. Optionally installed as the global store
+// (cell model includes are always read from there) for its lifetime.
+#include "definitions/TextStore.h"
+
+#include <string>
+#include <vector>
+
+class LineStore {
+public:
+    explicit LineStore(std::vector<std::string> lines, bool installGlobal = false);
+    ~LineStore();
+    LineStore(const LineStore&) = delete;
+    LineStore& operator=(const LineStore&) = delete;
+    TextStore& Store() { return store_; }
+
+private:
+    std::vector<std::string> lines_;
+    std::vector<const char*> pointers_;
+    TextStore store_;
+    bool global_;
+    TextStore* previous_ = nullptr;
+};
