@@ -12,6 +12,7 @@
 // Exit statuses besides the clone result codes 0-17.
 constexpr int kCliFileErrorBase = 20;   // 20 + file error 1-9 (opening or saving a file)
 constexpr int kCliWriteRefused = 30;    // the radio cannot hold the image
+constexpr int kCliNoChannel = 31;       // write: no channel of the image is in use
 // Usage errors use kCliUsageError (64).
 
 struct CloneCliOptions {

@@ -7,16 +7,18 @@
 #include "radio/EepromImage.h"
 #include "shell/Prompt.h"
 #include "definitions/TextStore.h"
+#include "shell/RadioModel.h"
 
 #include <cstdio>
 
 namespace {
-// The one place where the image is brought into shape before it goes to the
-// radio, as the program does before every clone write (image normalisation
-// against the model's initial image). Nothing is changed yet.
+// The image goes to the radio normalised against the model's initial image,
+// as the program does before every clone write.
 void NormaliseForWrite(EepromImage& image, ModelType model) {
-    (void)image;
-    (void)model;
+    ModelDocument doc;
+    doc.model = model;
+    LoadInitialImage(doc, model);
+    PrepareImage(image, doc.initial, model);
 }
 
 int Run(CliContext& ctx) {
@@ -30,6 +32,12 @@ int Run(CliContext& ctx) {
     const FileError opened = OpenCloneDataFile(options.positional[0], image);
     if (opened != FileError::None) return kCliFileErrorBase + ToInt(opened);
     const ModelType model = ModelOfImage(image);
+    // A radio without a single channel is useless: refused before the radio is asked.
+    if (!HasUsedChannel(image, model)) {
+        AppPrompt().Ask(AppText().GetMessage("GI_AppMess_CloneErr_NoActualCh"), AppText().GetText("GI_Sys_AppTitle"),
+                        PromptIcon::Error, PromptButtons::Ok);
+        return kCliNoChannel;
+    }
 
     CloneCliSession session(options);
     const int code = session.Identify();
@@ -48,6 +56,7 @@ int Run(CliContext& ctx) {
 
 CliRegistrar reg{{"write", "write FILE [--port N | --device PATH] [--high-speed]",
                   "write a clone data file into the radio; exit status = clone result code "
-                  "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it)",
+                  "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it, "
+                  "31 when no channel is in use)",
                   &Run}};
 }  // namespace

@@ -3,7 +3,9 @@
 #include "comm/CloneSession.h"
 #include "definitions/TextStore.h"
 #include "radio/CloneFileRules.h"
+#include "shell/RadioModel.h"
 #include "support/CloneTestSupport.h"
+#include "support/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,10 +149,13 @@ TEST_P(CloneWriteCommand, WritesTheBodyRangeTheProgramWould) {
     EXPECT_NE(r.err.find("write 100%"), std::string::npos) << r.err;
     const std::vector<bool> written = sim.WrittenAddresses();
     const EepromImage memory = sim.Memory();
+    // What goes to the radio is the image normalised against the model's initial image.
+    EepromImage expected = image;
+    PrepareImage(expected, ShippedInitialImage(c.model), c.model);
     for (int a = 0; a < 0x4000; ++a) {
         const bool inside = a >= c.written.first && a <= c.written.last;
         ASSERT_EQ(a < static_cast<int>(written.size()) && written[static_cast<size_t>(a)], inside) << a;
-        if (inside) ASSERT_EQ(memory.GetByte(a), image.GetByte(a)) << a;
+        if (inside) ASSERT_EQ(memory.GetByte(a), expected.GetByte(a)) << a;
     }
 }
 
@@ -181,6 +186,15 @@ TEST_F(CloneCommandsTest, WriteRefusesImagesTheRadioCannotHold) {
     EXPECT_NE(r.err.find(nurv), std::string::npos) << r.err;
     EXPECT_EQ(sim.GetLog().dataFramesReceived, 0);
     EXPECT_EQ(sim.GetLog().commands, (std::vector<uint8_t>{0xE0, 0xE0}));
+}
+
+TEST_F(CloneCommandsTest, WriteRefusesAnImageWithoutChannels) {
+    const EepromImage empty = ShippedInitialImage(ModelType::Lmr256);
+    const CommandResult r = RunCli({"write", SaveFile(empty, "empty.dat"), "--port", "3"});
+    EXPECT_EQ(r.exitCode, 31);
+    OverlayAndPrompt app;
+    EXPECT_NE(r.err.find(AppText().GetMessage("GI_AppMess_CloneErr_NoActualCh")), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.GetLog().commands.empty()) << "the radio was never asked";
 }
 
 TEST_F(CloneCommandsTest, FailuresExitWithTheResultCodeAndTheProgramsMessage) {
