@@ -154,6 +154,20 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
     EXPECT_EQ(head.font->style, kFsBold);
     EXPECT_EQ(head.colour, 0x00808080u);
 
+    // A new font starts from the direct model's own font; a model without a
+    // font of its own gives the default font even when its model has one.
+    CellSpec mid;
+    ParseCell(mid, "m", &basic, nullptr, false);
+    EXPECT_FALSE(mid.font);
+    EXPECT_EQ(mid.EffectiveFont(), &*basic.font);
+    const CellSpec red = Parse("{(Font=,,clRed,,,,)}", &mid);
+    ASSERT_TRUE(red.font);
+    EXPECT_EQ(*red.font, [] {
+        FontDesc f;
+        f.colour = 0x000000FFu;
+        return f;
+    }());
+
     struct FontCase {
         const char* fields;
         int height;
@@ -167,6 +181,9 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
         {",,,%50,,,", -8, 6, kFsBold, "", 1, FontPitch::Default},
         {",,,%1,,,", 1, -1, kFsBold, "", 1, FontPitch::Default},  // 0 becomes 1
         {",,,0,,,", -17, 13, kFsBold, "", 1, FontPitch::Default},
+        // Only a "%" in the field's first byte scales; " %50" reads as the number 0.
+        {",,, %50,,,", -17, 13, kFsBold, "", 1, FontPitch::Default},
+        {",,, -12,,,", -12, 9, kFsBold, "", 1, FontPitch::Default},
         {",,,,12,,", -16, 12, kFsBold, "", 1, FontPitch::Default},
         {",,,,%200,,", -35, 26, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsItalic+fsUnderline,", -17, 13, kFsItalic | kFsUnderline, "", 1, FontPitch::Default},
