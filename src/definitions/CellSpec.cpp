@@ -61,8 +61,10 @@ void ApplyBinding(CellSpec& spec, std::string_view b) {
         size_t close = b.find(']');
         std::string_view inside = b.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
         if (!inside.empty() && inside[0] == '@') {
+            // The reference is the whole bracket content: "[@ch1x]" is no reference.
             size_t len = 0;
             int n = CounterRef(spec, inside, len);
+            if (len != inside.size()) FatalStop("Ch No. Error");
             spec.index = (*spec.counters)[static_cast<size_t>(n)];
         } else {
             spec.index = static_cast<int32_t>(ParseDecimal(inside));

@@ -218,6 +218,7 @@ TEST_F(CellParse, BrokenMarkupStopsWithItsMessage) {
         {"{(%CT_Mch)}", true, "Cannot use the specified cell.\n'CT_Mch'"},
         {"{(@ch1++)}", false, "Ch No. Error"},
         {"{(%CL_Null[@ch1])}", false, "Ch No. Error"},
+        {"{(%CL_Null[@ch1x])}", true, "Ch No. Error"},
         {"{(@ch12=3)}", true, "Ch No. Error"},
         {"{(@cx1=3)}", true, "Ch No. Error"},
         {"\\(@ch)", true, "Ch No. Error"},
