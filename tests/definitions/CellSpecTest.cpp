@@ -72,6 +72,8 @@ TEST_F(CellParse, CellsParseToTheirDescription) {
         // Blank texts: none; "\_" keeps a blank that trimming would remove.
         {"   \t ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text=none"},
         {" \\_x\\_ ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text=' x '"},
+        // Trimming takes bytes as unsigned: the UTF-8 bytes of a character at an end stay.
+        {" \xC3\xA9 ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='\xC3\xA9'"},
         {"A\\nB\\Nc\\q", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='A\nB\ncq'"},
         {"a\\|b", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='a|b'"},
         // Colours: a misspelt name changes nothing; the table's own spelling works.
