@@ -225,20 +225,41 @@ TEST_F(RadioModelTest, UnreadableInitialFileStops) {
     EXPECT_EXIT(LoadInitialImage(doc, ModelType::Lmr256), testing::ExitedWithCode(3), "Cannot open '/nonexistent");
 }
 
+// Worked by hand from the decode-bound formulas (28000 / 14000 ranges,
+// halves rounded up on reading) and the re-centring search.
+//  Tone 1 1000/1100: c = 10500, high = round(1060.5) = 1060 (half to even),
+//  low = round(1039.5) = 1040; every candidate of the search reads back with
+//  an odd sum, so the best distance is 0.5, first met at o = 0, s = 0 by
+//  (1040, 1060), which reads 1039/1060. Second pass: c = 10495, f = 1049.5,
+//  (1039, 1060) reads back exactly. Bytes: n = 18, m = 26 and n = 19, m = 9.
+//  Tone 2 unset (0/0): c is raised to 2500, f = 250, high = round(252.5) = 252,
+//  low = round(247.5) = 248 in the 14000 range: n = 9, m = 3 and n = 9, m = 11.
+// Rounding 252.5 or 1060.5 up instead would give 253 and 1062.
 TEST_F(RadioModelTest, TwoToneWindowsAreRecentred) {
     const EepromImage initial = ShippedInitialImage(ModelType::Lmr256);
     EepromImage image = initial;
     ChannelRecord rec(&image);
     rec.LoadRecord(kind::TwoToneCode, 2);
-    rec.decodeLow[0] = 1000;   // centre 1050, lopsided
+    rec.decodeLow[0] = 1000;  // centre 1050, lopsided
     rec.decodeHigh[0] = 1100;
-    rec.decodeLow[1] = 2000;
-    rec.decodeHigh[1] = 2010;  // centre 2005
+    rec.decodeLow[1] = 0;
+    rec.decodeHigh[1] = 0;
     rec.StoreRecord(0, 2);
     PrepareImage(image, initial, ModelType::Lmr256);
+
     rec.LoadRecord(kind::TwoToneCode, 2);
-    EXPECT_NEAR((rec.decodeLow[0] + rec.decodeHigh[0]) / 2.0, 1050, 2);
-    EXPECT_NEAR(rec.decodeHigh[0] - rec.decodeLow[0], 21, 3) << "+-1 % around the centre";
-    EXPECT_NEAR((rec.decodeLow[1] + rec.decodeHigh[1]) / 2.0, 2005, 3);
-    EXPECT_NEAR(rec.decodeHigh[1] - rec.decodeLow[1], 40, 4);
+    EXPECT_EQ(rec.decodeLow[0], 1039);
+    EXPECT_EQ(rec.decodeHigh[0], 1060);
+    EXPECT_EQ(rec.decodeLow[1], 248);
+    EXPECT_EQ(rec.decodeHigh[1], 252);
+    const uint8_t expected[8] = {0x12, 0x1A, 0x13, 0x09, 0x89, 0x03, 0x89, 0x0B};
+    EXPECT_EQ(std::memcmp(image.Data() + 0x0146 + 8 * 2, expected, 8), 0);
+
+    // PMR models have no 2-tone codes: the same bytes are left alone.
+    EepromImage pmr = ShippedInitialImage(ModelType::Pmr256);
+    const EepromImage pmrInitial = pmr;
+    const uint8_t lopsided[8] = {0x12, 0x00, 0x13, 0x00, 0x05, 0x00, 0x06, 0x00};
+    pmr.WriteBlock(0x0146 + 8 * 2, lopsided, 8);
+    PrepareImage(pmr, pmrInitial, ModelType::Pmr256);
+    EXPECT_EQ(std::memcmp(pmr.Data() + 0x0146 + 8 * 2, lopsided, 8), 0);
 }
