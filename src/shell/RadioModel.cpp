@@ -397,7 +397,13 @@ void PrepareImage(EepromImage& image, const EepromImage& initial, ModelType mode
 
 ModelChange ChangeModel(ModelDocument& doc, ModelType newModel, bool interactive) {
     const ModelType old = doc.model;
-    if (newModel == old) return ModelChange::Unchanged;
+    if (newModel == old) {
+        // Nothing to change, but the bits must still name the model: an
+        // adopted Nurv image may lack the 256-channel bit, and a file saved
+        // with the 16 KiB map and that bit clear could not be opened again.
+        SetModelBits(doc.working, doc.model);
+        return ModelChange::Unchanged;
+    }
 
     const bool sameFamily = IsLmrModel(old) == IsLmrModel(newModel);
     const bool plain = !IsNurvModel(old) && !IsNurvModel(newModel);

@@ -219,6 +219,27 @@ TEST_F(RadioModelTest, AdoptingAnImageFollowsItsModelWithoutQuestions) {
     EXPECT_TRUE(HasUsedChannel(doc.working, doc.model));
 }
 
+// The model bits are rewritten even when the model stays: a Nurv image
+// without the 256-channel bit would otherwise be saved with the 16 KiB map
+// and a bit that tells the file reader to expect 8 KiB.
+TEST_F(RadioModelTest, AdoptingOnTheSameModelStillSetsItsBits) {
+    ModelDocument doc = Document(ModelType::NurvLmr);
+    EepromImage received = ShippedInitialImage(ModelType::NurvLmr);
+    received.SetByte(0x61, received.GetByte(0x61) & ~0x10);
+    ASSERT_EQ(ModelOfImage(received), ModelType::NurvLmr);
+    AdoptImage(doc, received);
+    EXPECT_EQ(doc.model, ModelType::NurvLmr);
+    EXPECT_EQ(doc.working.GetByte(0x61) & 0x18, 0x10);
+    EXPECT_EQ(doc.working.GetByte(0x64) & 0x04, 0x04);
+    EXPECT_TRUE(CheckImage(doc.working, true));
+
+    // Choosing the current model from the menu asks nothing and keeps the image.
+    const EepromImage before = doc.working;
+    EXPECT_EQ(ChangeModel(doc, ModelType::NurvLmr, true), ModelChange::Unchanged);
+    EXPECT_TRUE(app.prompt.Asked().empty());
+    EXPECT_TRUE(doc.working.Equals(before));
+}
+
 TEST_F(RadioModelTest, UnreadableInitialFileStops) {
     ModelDocument doc;
     doc.dataFolder = "/nonexistent-folder";
