@@ -235,6 +235,75 @@ TEST_F(RadioModelTest, SummaryBytesAndBitsTakenFromTheInitialImage) {
     }
 }
 
+// The bits of used channel rows that the program does not edit, by family.
+TEST_F(RadioModelTest, ChannelRowBitsByFamily) {
+    struct Bits {
+        int row;
+        int byte;
+        uint8_t mask;
+        uint8_t value;
+    };
+    struct Case {
+        const char* what;
+        ModelType model;
+        std::vector<int> used;
+        std::vector<Bits> initial;
+        std::vector<Bits> image;
+        std::vector<Bits> expected;
+        int nurvDigitalBit;  // image 0x64 bit 3 afterwards
+    };
+    using M = ModelType;
+    const Case cases[] = {
+        {"LMR with a receive code set", M::Lmr256, {5},
+         {{5, 9, 0x20, 0x00}, {5, 15, 0xFF, 0x00}, {5, 16, 0xFF, 0x11}, {5, 17, 0xFF, 0x22}, {5, 18, 0xFF, 0x33}},
+         {{5, 9, 0x20, 0x20}, {5, 10, 0x01, 0x00}, {5, 11, 0x0C, 0x00}, {5, 12, 0x40, 0x40}, {5, 14, 0xFF, 0},
+          {5, 15, 0xFF, 0xFF}, {5, 16, 0xFF, 0x7F}, {5, 17, 0xFF, 0x7F}, {5, 18, 0xFF, 0x7F}, {5, 19, 0xFF, 5}},
+         {{5, 9, 0x20, 0x00}, {5, 10, 0x01, 0x01}, {5, 11, 0x0C, 0x0C}, {5, 12, 0x40, 0x00}, {5, 14, 0xFF, 1},
+          {5, 15, 0xCF, 0x00}, {5, 16, 0xFF, 0x11}, {5, 17, 0xFF, 0x22}, {5, 18, 0xFF, 0x33}, {5, 19, 0xFF, 5}},
+         0},
+        {"LMR without a receive code set", M::NurvLmr, {130},
+         {},
+         {{130, 10, 0x01, 0x01}, {130, 11, 0x0C, 0x0C}, {130, 12, 0x40, 0x40}, {130, 14, 0xFF, 7},
+          {130, 19, 0xFF, 0}},
+         {{130, 10, 0x01, 0x00}, {130, 11, 0x0C, 0x00}, {130, 12, 0x40, 0x40}, {130, 14, 0xFF, 7}},
+         1},
+        {"PMR keeps its signalling bytes", M::Pmr256, {200},
+         {{200, 16, 0xFF, 0x11}, {200, 18, 0xFF, 0x33}},
+         {{200, 12, 0x40, 0x40}, {200, 16, 0xFF, 0x85}, {200, 18, 0xFF, 0x86}, {200, 19, 0xFF, 0x07}},
+         {{200, 12, 0x40, 0x00}, {200, 16, 0xFF, 0x85}, {200, 18, 0xFF, 0x86}, {200, 19, 0xFF, 0x07}},
+         0},
+        {"Nurv PMR digital row", M::NurvPmr, {7, 8},
+         {{7, 15, 0xC0, 0x80}, {7, 18, 0xFF, 0x33}, {8, 12, 0x20, 0x00}},
+         {{7, 12, 0x40, 0x40}, {7, 15, 0xC0, 0x40}, {7, 18, 0xFF, 0x05}, {7, 19, 0xFF, 0x01},
+          {8, 12, 0x60, 0x20}, {8, 18, 0xFF, 0x05}},
+         {{7, 12, 0x40, 0x40}, {7, 15, 0xC0, 0x80}, {7, 18, 0xFF, 0x33}, {7, 19, 0xFF, 0x81},
+          {8, 12, 0x60, 0x00}, {8, 18, 0xFF, 0x05}},
+         1},
+        {"Nurv PMR without a digital row", M::NurvPmr, {8},
+         {},
+         {{8, 12, 0x40, 0x00}, {8, 16, 0x80, 0x80}},
+         {{8, 12, 0x40, 0x00}},
+         0},
+    };
+    auto row = [](EepromImage& image, int r) { return image.Data() + (r <= 127 ? 0x0400 + 20 * r : 0x1600 + 20 * r); };
+    auto put = [&](EepromImage& image, const Bits& b) {
+        uint8_t& byte = row(image, b.row)[b.byte];
+        byte = static_cast<uint8_t>((byte & ~b.mask) | (b.value & b.mask));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EepromImage initial = ShippedInitialImage(c.model);
+        EepromImage image = initial;
+        for (const Bits& b : c.initial) put(initial, b);
+        for (int r : c.used) PutChannel(image, c.model, r, 446006250);
+        for (const Bits& b : c.image) put(image, b);
+        PrepareImage(image, initial, c.model);
+        for (const Bits& b : c.expected)
+            EXPECT_EQ(row(image, b.row)[b.byte] & b.mask, b.value) << "row " << b.row << " byte " << b.byte;
+        EXPECT_EQ((image.GetByte(0x64) >> 3) & 1, c.nurvDigitalBit);
+    }
+}
+
 TEST_F(RadioModelTest, ChangeTo256KeepsLowerChannelsAndTakesUpperOnes) {
     ModelDocument doc = Document(ModelType::Lmr128);
     PutChannel(doc.working, ModelType::Lmr128, 3, 145500000, false, "LOW");
