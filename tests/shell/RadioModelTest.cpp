@@ -308,6 +308,10 @@ TEST_F(RadioModelTest, ChangeTo256KeepsLowerChannelsAndTakesUpperOnes) {
     ModelDocument doc = Document(ModelType::Lmr128);
     PutChannel(doc.working, ModelType::Lmr128, 3, 145500000, false, "LOW");
     doc.working.SetByte(0x49, 3);
+    doc.working.SetByte(0x48, 9);
+    doc.working.SetByte(0x64, doc.working.GetByte(0x64) & ~0x10);  // third mark off
+    doc.working.SetByte(0x336, 0x81);
+    doc.working.SetByte(0x337, 0xFF);  // stray SmarTrunk flags of banks 8-15
     EXPECT_EQ(ChangeModel(doc, ModelType::Lmr256, true), ModelChange::Changed);
     EXPECT_TRUE(app.prompt.Asked().empty());
     EXPECT_EQ(doc.model, ModelType::Lmr256);
@@ -320,8 +324,36 @@ TEST_F(RadioModelTest, ChangeTo256KeepsLowerChannelsAndTakesUpperOnes) {
     const EepromImage model1 = ShippedInitialImage(ModelType::Lmr256);
     EXPECT_EQ(std::memcmp(doc.working.Data() + 0x2000, model1.Data() + 0x2000, 0x12A0), 0);
     EXPECT_EQ(std::memcmp(doc.working.Data() + 0x33F8, "VEXO Inc", 8), 0);
+    EXPECT_EQ(doc.working.GetByte(0x336), 0x81);
     EXPECT_EQ(doc.working.GetByte(0x337), 0);
+    EXPECT_EQ(doc.working.GetByte(0x48), 9);
+    EXPECT_EQ(doc.working.GetByte(0x64) & 0x10, 0) << "the copied rows must not switch the third mark on";
     EXPECT_TRUE(doc.initial.Equals(model1)) << "initial image of the new model";
+}
+
+// Adopting a 256-channel image on a 128-channel model changes the model
+// without copying anything: the image's own upper channels stay.
+TEST_F(RadioModelTest, AdoptingA256ImageOnA128ModelKeepsItsUpperChannels) {
+    ModelDocument doc = Document(ModelType::Pmr128);
+    EepromImage received = ShippedInitialImage(ModelType::Pmr256);
+    PutChannel(received, ModelType::Pmr256, 200, 446006250, false, "UPPER");
+    AdoptImage(doc, received);
+    EXPECT_TRUE(app.prompt.Asked().empty());
+    EXPECT_EQ(doc.model, ModelType::Pmr256);
+    EXPECT_EQ(doc.fileName, "radio.dat") << "the caller decides about the document name";
+    ChannelRecord rec(&doc.working);
+    rec.LoadRecord(kind::ChannelPmr, 200);
+    EXPECT_TRUE(rec.used);
+    EXPECT_EQ(rec.TrimmedName(), "UPPER");
+    EXPECT_EQ(doc.working.GetByte(0xA0), 200);
+
+    // And back: a 128-channel image on a 256-channel model, marks clamped.
+    EepromImage small = ShippedInitialImage(ModelType::Pmr128);
+    small.SetByte(0x49, 0x90);
+    AdoptImage(doc, small);
+    EXPECT_TRUE(app.prompt.Asked().empty());
+    EXPECT_EQ(doc.model, ModelType::Pmr128);
+    EXPECT_EQ(doc.working.GetByte(0x49), doc.initial.GetByte(0x49)) << "clamped to 127, then replaced";
 }
 
 TEST_F(RadioModelTest, ChangeTo128AsksAndClampsMarks) {
