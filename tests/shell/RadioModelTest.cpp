@@ -60,6 +60,31 @@ TEST_F(RadioModelTest, InitialFilesLoadCheckAndAreFixedPoints) {
     }
 }
 
+// A new document starts from these files: settings whose stored 0 would lie
+// outside the setting's range carry in-range defaults, and the lists are empty.
+TEST_F(RadioModelTest, InitialFilesHoldInRangeDefaultsAndEmptyLists) {
+    for (ModelType m : kAllModels) {
+        SCOPED_TRACE(ModelName(m));
+        const EepromImage file = ShippedInitialImage(m);
+        for (int a : {0x45, 0x46}) {
+            const double hz = 76800.0 / (file.GetByte(a) + 1);
+            EXPECT_TRUE(hz >= 400 && hz <= 3000) << "beep frequency at 0x" << std::hex << a << ": " << hz;
+        }
+        const int k = file.GetByte(0x1A6), e = file.GetByte(0x1A7);
+        EXPECT_LE(e, 2);
+        const double ctcss = (1 << e) * 9600.0 / (k == 0 ? 1 : k);
+        EXPECT_TRUE(ctcss >= 60 && ctcss <= 300) << "user CTCSS " << ctcss;
+        EXPECT_TRUE(file.GetByte(0x0B) + 11 >= 12 && file.GetByte(0x0B) + 11 <= 23);
+        ChannelRecord rec(const_cast<EepromImage*>(&file));
+        for (int row = 0; row <= 9; ++row) {
+            rec.LoadRecord(kind::Dtmf, row);
+            EXPECT_EQ(rec.digitCount, 0) << "DTMF " << row;
+            rec.LoadRecord(kind::ScanList, row);
+            EXPECT_EQ(rec.scanMode, 0) << "scan list " << row;
+        }
+    }
+}
+
 TEST_F(RadioModelTest, InitialFileHeaderAndCoverage) {
     const std::string text = ReadFileBytes(BuiltDataPath(AppText().GetLine("GI_App_InitialFile", 1)));
     EXPECT_EQ(text.substr(0, 10), "21400200\r\n");
