@@ -5,6 +5,7 @@
 #include "radio/CloneFileRules.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
+#include "shell/FatalStop.h"
 
 #include <gtest/gtest.h>
 
@@ -460,6 +461,45 @@ TEST_F(RadioModelTest, UnreadableInitialFileStops) {
     ModelDocument doc;
     doc.dataFolder = "/nonexistent-folder";
     EXPECT_EXIT(LoadInitialImage(doc, ModelType::Lmr256), testing::ExitedWithCode(3), "Cannot open '/nonexistent");
+}
+
+// The fatal message follows the reader's own message for a broken file, and
+// stands alone for a file that reads but fails the image check.
+TEST_F(RadioModelTest, InitialFileFailingTheImageCheckStops) {
+    struct Case {
+        const char* what;
+        int address;
+        uint8_t value;
+        size_t messagesBefore;
+    };
+    const Case cases[] = {
+        {"map revision 3", 0x0002, 3, 0},
+        {"wrong model code", 0x0001, 0x41, 0},
+        {"broken data line", -1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string name = AppText().GetLine("GI_App_InitialFile", 1);
+        std::string text = ReadFileBytes(BuiltDataPath(name));
+        if (c.address < 0) {
+            text.replace(text.find("\r\n0100"), 6, "\r\n01X0");
+        } else {
+            EepromImage image = ShippedInitialImage(ModelType::Lmr256);
+            image.SetByte(c.address, c.value);
+            ASSERT_EQ(SaveCloneDataFile(dir.File(name), image, ModelType::Lmr256, false), FileError::None);
+            text = ReadFileBytes(dir.File(name));
+        }
+        WriteFileBytes(dir.File(name), text);
+        ModelDocument doc;
+        doc.dataFolder = dir.Path();
+        SetFatalHandler([this](const std::string&) {
+            std::fprintf(stderr, "messages before: %zu\n", app.prompt.Asked().size());
+        });
+        EXPECT_EXIT(LoadInitialImage(doc, ModelType::Lmr256), testing::ExitedWithCode(3),
+                    "messages before: " + std::to_string(c.messagesBefore) + "\n.*Cannot open '");
+        SetFatalHandler(nullptr);
+    }
 }
 
 // Worked by hand from the decode-bound formulas (28000 / 14000 ranges,
