@@ -154,20 +154,23 @@ TEST_F(RadioModelTest, PreparingKeepsChannelsAndResetsUnusedRows) {
 }
 
 TEST_F(RadioModelTest, KeyAssignmentSummaryBits) {
-    const EepromImage initial = ShippedInitialImage(ModelType::Lmr256);
     struct Case {
+        ModelType model;
         uint8_t key;
         uint8_t before;
         uint8_t after;
     };
-    for (const Case& c : {Case{29, 0xE0, 0xE2 & ~0xC0}, Case{33, 0xFF, 0xF5 & ~0xA0}, Case{34, 0x00, 0x08},
-                          Case{0, 0xFE, 0x10}}) {
+    for (const Case& c : {Case{ModelType::Lmr256, 29, 0xE0, 0xE2 & ~0xC0}, Case{ModelType::Lmr256, 33, 0xFF, 0xF5 & ~0xA0},
+                          Case{ModelType::Lmr256, 34, 0x00, 0x08}, Case{ModelType::Lmr256, 0, 0xFE, 0x10},
+                          // Nurv models have no high/low option of type 1.
+                          Case{ModelType::NurvLmr, 29, 0xE0, 0x02}, Case{ModelType::NurvPmr, 32, 0x20, 0x02}}) {
+        const EepromImage initial = ShippedInitialImage(c.model);
         EepromImage image = initial;
         std::memset(image.Data() + 0x54, 0, 12);
         image.SetByte(0x5C, c.key);
         image.SetByte(0x60, c.before);
-        PrepareImage(image, initial, ModelType::Lmr256);
-        EXPECT_EQ(image.GetByte(0x60), c.after) << int(c.key);
+        PrepareImage(image, initial, c.model);
+        EXPECT_EQ(image.GetByte(0x60), c.after) << ModelName(c.model) << " key " << int(c.key);
     }
 }
 
