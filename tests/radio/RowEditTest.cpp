@@ -120,6 +120,8 @@ TEST_F(RowEditTest, PasteOverUsedRowsAsksAndCancelChangesNothing) {
     ASSERT_EQ(app.prompt.Asked().size(), 1u);
     EXPECT_EQ(app.prompt.Asked()[0].text, AppText().GetMessage("GI_AppMess_Conv_Overwrite"));
     EXPECT_EQ(app.prompt.Asked()[0].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(app.prompt.Asked()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(app.prompt.Asked()[0].caption, AppText().GetText("GI_Sys_AppTitle"));
     EXPECT_TRUE(image.Equals(before));
     EXPECT_EQ(clipboard.Count(), 5);
     EXPECT_EQ(sel.selectionFlags, selBefore.selectionFlags);
@@ -130,6 +132,7 @@ TEST_F(RowEditTest, PasteOverUsedRowsAsksAndCancelChangesNothing) {
     EXPECT_EQ(NameAt(254), "R5");
     EXPECT_EQ(NameAt(255), "R6");
     ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Paste"));
 }
 
 TEST_F(RowEditTest, SingleRowPasteRepaintsOneIndex) {
@@ -205,6 +208,7 @@ TEST_F(RowEditTest, DeleteInABankMovesRowsUpAndRefillsTheEnd) {
     EXPECT_EQ(sel.resultIndex, 3);
     EXPECT_TRUE(SawId(kNotifyRepaintAll));
     EXPECT_EQ(NameAt(16), "-") << "rows beyond the bank range untouched";
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Delete"));
 }
 
 TEST_F(RowEditTest, DeletedMarksPointAtTheFirstDeletedRow) {
@@ -226,6 +230,9 @@ TEST_F(RowEditTest, InsertPushesRowsDownAndAsksOnlyForUsedOverflow) {
     for (int row = 5; row <= 15; ++row) EXPECT_EQ(NameAt(row), "R" + std::to_string(row - 2)) << row;
     EXPECT_EQ(sel.selectionFirst, 3);
     EXPECT_EQ(sel.selectionLast, 4);
+    EXPECT_TRUE(sel.selectionFlags & RowSelection::kNewSelection);
+    EXPECT_TRUE(SawId(kNotifyRepaintAll));
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Insert"));
 
     // Now row 15 (old R13) is in use: the next insert asks.
     const EepromImage before = image;
