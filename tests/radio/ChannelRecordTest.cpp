@@ -226,7 +226,10 @@ TEST(ChannelStorage, FrequenciesOnTheRaster) {
     };
     for (const Case& c : {Case{446006250, 446006250}, Case{145500000, 145500000}, Case{150012500, 150012500},
                           Case{162118750, 162118750}, Case{136007500, 136007000}, Case{0, 0},
-                          Case{799995000, 799995000}, Case{850000000, 799995000}}) {
+                          Case{799995000, 799995000}, Case{850000000, 799995000},
+                          Case{145507500, 145507500},    // 7.5 kHz raster only
+                          Case{145001000, 145001000},    // no raster point within the kHz
+                          Case{145005000, 145005000}}) { // already on the raster
         SCOPED_TRACE(c.stored);
         EepromImage image = Blank();
         ChannelRecord rec(&image);
