@@ -381,14 +381,7 @@ void LoadInitialImage(ModelDocument& doc, ModelType m) {
     image.Resize(map::kMapSize);
     // The reader shows its own message for a file it cannot read; a file that
     // reads but holds no radio image gets only the fatal message.
-    CloneFile file;
-    file.Attach(image);
-    file.SetKeyedHeader(false);
-    file.SetCodes(kCloneFileModelCode, kCloneFileMapRevision);
-    file.SetHeaderCheck(&AcceptCloneFileHeader);
-    file.SetMapRevisionCheck([](int) { return true; });
-    if (file.Load(path, FileRangeOf(m)) != FileError::None || !CheckImage(image, false))
-        FatalStopF("Cannot open '%s'.", path.c_str());
+    if (LoadInitialImageFile(path, image, m) != FileError::None) FatalStopF("Cannot open '%s'.", path.c_str());
     PrepareImage(image, image, m);
     doc.initial.Assign(image);
 }
