@@ -106,6 +106,35 @@ TEST_F(SerialPortTest, OpenFailsForMissingDevicesAndUnusableSettings) {
     EXPECT_TRUE(port.Open(kPort, "9600,N,8,1")) << "failures left nothing held";
 }
 
+TEST_F(SerialPortTest, DeviceOverrideIsOpenedInsteadOfThePortNumbersDevice) {
+    // Port 4 maps to nothing usable; the override names the cable directly.
+    SetPortDevice(4, config.File("no-such-device"));
+    PseudoTerminal other;
+    ASSERT_TRUE(other.Ok());
+    SerialPort port;
+    port.SetDeviceOverride(other.DevicePath());
+    EXPECT_EQ(port.DeviceFor(4), other.DevicePath());
+    EXPECT_EQ(port.DeviceFor(kPort), other.DevicePath()) << "the override wins over the preference too";
+    ASSERT_TRUE(port.Open(4, "9600,N,8,1")) << "errno " << port.LastError();
+    EXPECT_EQ(port.DevicePath(), other.DevicePath());
+    EXPECT_EQ(port.PortNumber(), 4);
+    port.Send("hi", 2);
+    EXPECT_EQ(other.ReadExactly(2, 2000), "hi");
+    EXPECT_EQ(pty.Unread(), 0) << "nothing went to port 3's device";
+    port.Close();
+
+    // A missing override device fails like a missing port device.
+    port.SetDeviceOverride(config.File("gone"));
+    EXPECT_FALSE(port.Open(kPort, "9600,N,8,1"));
+    EXPECT_EQ(port.DevicePath(), config.File("gone"));
+
+    // Clearing it goes back to the port number's device.
+    port.SetDeviceOverride("");
+    EXPECT_EQ(port.DeviceFor(kPort), pty.DevicePath());
+    ASSERT_TRUE(port.Open(kPort, "9600,N,8,1"));
+    EXPECT_EQ(port.DevicePath(), pty.DevicePath());
+}
+
 TEST_F(SerialPortTest, ExclusiveOpenRefusedWhileOpen) {
     SerialPort first, second;
     ASSERT_TRUE(first.Open(kPort, "9600,N,8,1"));
