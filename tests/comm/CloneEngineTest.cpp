@@ -7,9 +7,14 @@
 
 #include <ostream>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 const AddressRange kFirstPage[] = {{0x0000, 0x00FF}, {1, 0}};
@@ -379,12 +384,38 @@ TEST_F(CloneEngineTest, RadioLeftAt9600DoesNotUnderstandTheHighSpeedRequest) {
     EXPECT_EQ(RunRead(kFirstPage).code, clonecode::kNoResponse);
 }
 
-TEST_F(CloneEngineTest, CablePulledBeforeTheWriteGivesCode17) {
-    SetSim(SimRadio::Fault::HangUp, 0);
-    ConfigureEngine(engine, true);
-    EXPECT_EQ(RunWrite(SimRadio::MakeValidImage(), BodyRange16K).code, clonecode::kWriteFailed);
-    EXPECT_TRUE(sim.GetLog().hungUp);
+// Runs one pass of the event loop at a time (each timer fires at most once
+// a pass) until done() holds, so a test can act between two engine steps.
+bool StepUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
+
+class CloneCablePulledTest : public CloneEngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloneCablePulledTest, WriteRefusedByTheDriverGivesCode17) {
+    // The cable goes the moment the port is open for the write (after the
+    // speed change at high speed): the next bytes the engine hands over are refused.
+    ConfigureEngine(engine, GetParam());
+    ResultCatcher catcher;
+    ASSERT_TRUE(engine.StartWrite(SimRadio::MakeValidImage(), BodyRange16K, &ResultCatcher::Catch, &catcher));
+    ASSERT_TRUE(StepUntil([&] { return engine.State() == CloneEngine::kSendE3 || !engine.IsBusy(); }));
+    ASSERT_EQ(engine.State(), CloneEngine::kSendE3);
+    EXPECT_EQ(engine.Port().Settings().baudRate, GetParam() ? 38400 : 9600);
+    ASSERT_TRUE(sim.HangUp());
+    ASSERT_TRUE(catcher.Wait());
+    EXPECT_EQ(catcher.result->code, clonecode::kWriteFailed);
+    EXPECT_FALSE(engine.Port().IsOpen());
+    EXPECT_FALSE(engine.Port().WriteFailed()) << "closing the port clears the flag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CloneCablePulledTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "HighSpeed" : "NormalSpeed"); });
 
 // ------------------------------------------------------------ life cycle
 
