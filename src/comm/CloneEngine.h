@@ -100,6 +100,8 @@ public:
     int BytesTotal() const { return bytesTotal_; }
     int DataBytes() const { return dataBytes_; }
     int FrameCount() const { return frameCount_; }
+    // Sent bytes whose echo has not come back yet.
+    int EchoOutstanding() const { return echoQueue_.Length(); }
     int PortNumber() const { return portNumber_; }
     int ModelCode() const { return modelCode_; }
     const std::string& PortSettings() const { return portSettings_; }

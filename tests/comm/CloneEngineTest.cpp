@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -416,6 +417,69 @@ TEST_P(CloneCablePulledTest, WriteRefusedByTheDriverGivesCode17) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, CloneCablePulledTest, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "HighSpeed" : "NormalSpeed"); });
+
+// ------------------------------------------------------------ deadlines
+
+// The engine's deadlines read OneShotTimer's clock; this one moves only when told.
+class ManualClock {
+public:
+    ManualClock() { OneShotTimer::SetClockSource([this] { return now_.load(); }); }
+    ~ManualClock() { OneShotTimer::SetClockSource({}); }
+    void Advance(int ms) { now_ += ms; }
+
+private:
+    std::atomic<int64_t> now_{5'000'000};
+};
+
+struct DeadlineCase {
+    const char* name;
+    uint8_t operation;
+    SimRadio::Fault fault;
+    uint8_t waitingState;
+    bool echoArrives;
+    int deadlineMs;
+    int code;
+    // The radio's answer instead of its own (a byte unlike any echo makes no progress).
+    std::string reply = {};
+};
+void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.name; }
+
+class CloneDeadlineTest : public CloneEngineTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(CloneDeadlineTest, PhaseEndsExactlyWhenItsDeadlineRunsOut) {
+    const DeadlineCase& c = GetParam();
+    SetSim(c.fault);
+    SimRadio::Config config = sim.GetConfig();
+    config.rawReply.assign(c.reply.begin(), c.reply.end());
+    sim.SetConfig(config);
+    ManualClock clock;
+    ResultCatcher catcher;
+    if (c.operation == clonecode::kOpInfo) ASSERT_TRUE(engine.StartInfo(&ResultCatcher::Catch, &catcher));
+    else ASSERT_TRUE(engine.StartWrite(SimRadio::MakeValidImage(), kOneBlock, &ResultCatcher::Catch, &catcher));
+    // Everything up to the waiting phase happens while the clock stands still.
+    ASSERT_TRUE(StepUntil([&] {
+        return !engine.IsBusy() || (engine.State() == c.waitingState && (!c.echoArrives || engine.EchoOutstanding() == 0));
+    }));
+    ASSERT_EQ(engine.State(), c.waitingState);
+    clock.Advance(c.deadlineMs - 1);
+    PumpEventsFor(100);
+    EXPECT_TRUE(engine.IsBusy()) << "ended 1 ms before its deadline";
+    EXPECT_EQ(catcher.calls, 0);
+    clock.Advance(1);
+    ASSERT_TRUE(catcher.Wait());
+    EXPECT_EQ(catcher.result->code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, CloneDeadlineTest,
+    ::testing::Values(
+        DeadlineCase{"InfoReply", clonecode::kOpInfo, SimRadio::Fault::Silence, CloneEngine::kAwaitE1, true, 1000,
+                     clonecode::kNoResponse},
+        DeadlineCase{"InfoEcho", clonecode::kOpInfo, SimRadio::Fault::NoEcho, CloneEngine::kAwaitE1, false, 1000,
+                     clonecode::kEchoError, std::string(1, '\x00')},
+        DeadlineCase{"WriteEndReply", clonecode::kOpWrite, SimRadio::Fault::Silence, CloneEngine::kAwaitE6, true, 2000,
+                     clonecode::kNoResponse}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ life cycle
 
