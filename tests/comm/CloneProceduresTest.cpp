@@ -3,12 +3,14 @@
 #include "comm/CloneProcedures.h"
 #include "comm/CloneSession.h"
 #include "definitions/TextStore.h"
+#include "shell/Preferences.h"
 #include "shell/Prompt.h"
 #include "support/CloneTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -219,6 +221,35 @@ TEST_F(CloneProceduresTest, DeviceNamedDirectlyIsOpenedAndNamedInMessages) {
     EXPECT_EQ(byNumber.result->code, clonecode::kPortError);
     ASSERT_EQ(prompt.Asked().size(), 2u);
     EXPECT_EQ(prompt.Asked()[1].text, CloneErrorMessage(2, 7, dir.File("ttyNothing")));
+}
+
+TEST_F(CloneProceduresTest, GuiLinkTakesPortAndSpeedFromThePreferencesAndOpensThePortsDevice) {
+    // The program's own path: port number and speed from the preferences,
+    // the device from Setup/PortDevice<n>, never a device named directly.
+    TempDir runtime;
+    ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+    ScopedPortDevice five(5, sim.DevicePath());
+    Preferences preferences("KTR3300 clone test " + std::to_string(getpid()), Preferences::kUserPath,
+                            Preferences::kUserPath, ScreenSize{1024, 768});
+    preferences.comPort = 5;
+    preferences.comSpeedHigh = 1;
+    const CloneLinkSettings fromPreferences = LinkSettingsOf(preferences);
+    EXPECT_EQ(fromPreferences.portNumber, 5);
+    EXPECT_TRUE(fromPreferences.highSpeed);
+    EXPECT_TRUE(fromPreferences.device.empty());
+    preferences.comSpeedHigh = 0;
+    EXPECT_FALSE(LinkSettingsOf(preferences).highSpeed);
+
+    preferences.comSpeedHigh = 1;
+    procedures.SetLinkSettingsSource([&preferences] { return LinkSettingsOf(preferences); });
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(ImageRange16K, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kOk);
+    EXPECT_EQ(procedures.PortNumber(), 5);
+    EXPECT_EQ(procedures.DevicePath(), sim.DevicePath());
+    EXPECT_EQ(sim.GetLog().commandSpeeds.back(), 38400);
 }
 
 }  // namespace
