@@ -110,6 +110,21 @@ TEST(CloneFrames, EndFrameAndHighSpeedScript) {
     EXPECT_EQ(Bytes(cmcBuff::FromHex(script.substr(12))), expected);
 }
 
+TEST(CloneEngineStart, WriteOutsideTheImageIsAProgrammingError) {
+    // A range list that would make the engine read past the image stops the
+    // program before anything is sent.
+    CloneEngine engine;
+    engine.SetImageSize(map::kMapSize);
+    EepromImage image;
+    image.Resize(map::kMapSize);
+    const AddressRange pastTheEnd[] = {{0x3FF0, 0x4010}, {1, 0}};
+    EXPECT_EXIT(engine.StartWrite(image, pastTheEnd, nullptr, nullptr), testing::ExitedWithCode(3),
+                "Clone write range outside the image.");
+    EXPECT_EXIT(engine.StartWrite(image, nullptr, nullptr, nullptr), testing::ExitedWithCode(3),
+                "Clone write without an address range list.");
+    EXPECT_FALSE(engine.IsBusy());
+}
+
 // ------------------------------------------------------------ info
 
 TEST_F(CloneEngineTest, InfoSendsPreambleAndE0AndTakesTheReply) {
