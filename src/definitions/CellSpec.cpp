@@ -35,9 +35,8 @@ int CounterRef(const CellSpec& spec, std::string_view text, size_t& length) {
 // Relative ("%p") or absolute value of a font height or size field; false
 // when the field changes nothing.
 bool ScaledValue(std::string_view field, int current, int& out) {
-    field = Trim(field);
-    if (field.empty()) return false;
-    if (field[0] == '%') {
+    // Only a "%" in the first byte scales; anything else is read as a number.
+    if (!field.empty() && field[0] == '%') {
         long p = ParseDecimal(field.substr(1));
         long long v = static_cast<long long>(current) * p / 100;
         out = v == 0 ? 1 : static_cast<int>(v);
@@ -62,8 +61,10 @@ void ApplyBinding(CellSpec& spec, std::string_view b) {
         size_t close = b.find(']');
         std::string_view inside = b.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
         if (!inside.empty() && inside[0] == '@') {
+            // The reference is the whole bracket content: "[@ch1x]" is no reference.
             size_t len = 0;
             int n = CounterRef(spec, inside, len);
+            if (len != inside.size()) FatalStop("Ch No. Error");
             spec.index = (*spec.counters)[static_cast<size_t>(n)];
         } else {
             spec.index = static_cast<int32_t>(ParseDecimal(inside));
@@ -108,10 +109,9 @@ void ApplyProperty(CellSpec& spec, std::string_view p) {
         uint32_t c;
         if (ColourByName(AfterEquals(p), c)) spec.colour = c;
     } else if (StartsWith(p, "Font")) {
-        if (!spec.font) {
-            const FontDesc* from = spec.model ? spec.model->EffectiveFont() : nullptr;
-            spec.font = from ? *from : FontDesc{};
-        }
+        // A new font starts from the model's own font only: a model without
+        // one gives the toolkit's default font, whatever its own model has.
+        if (!spec.font) spec.font = spec.model && spec.model->font ? *spec.model->font : FontDesc{};
         ApplyFontSpec(*spec.font, AfterEquals(p));
     } else if (StartsWith(p, "%")) {
         ApplyBinding(spec, p.substr(1));

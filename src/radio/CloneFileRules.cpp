@@ -86,8 +86,10 @@ FileError LoadInitialImageFile(const std::string& path, EepromImage& image, Mode
     FileError e = file.Load(path, FileRangeOf(model));
     if (e != FileError::None) return e;
     if (!CheckImage(image, false)) {
+        // Not reported: the caller's own stop ("Cannot open ...") is the only
+        // message for an initial file that reads but fails the check.
         image.Assign(before);
-        return Reported(FileError::Data, report);
+        return FileError::Data;
     }
     return FileError::None;
 }

@@ -43,7 +43,8 @@ FileError SaveCloneDataFile(const std::string& path, const EepromImage& image, M
                             bool report = true);
 
 // Loads a model's initial image file: the application's header acceptance,
-// coverage by model, then the lenient image check (failure -> Data). The
-// caller treats any failure as fatal.
+// coverage by model, then the lenient image check (failure -> Data, not
+// reported: the caller's fatal stop says it). The caller treats any failure
+// as fatal; the image is unchanged on failure.
 FileError LoadInitialImageFile(const std::string& path, EepromImage& image, ModelType model,
                                bool report = true);

@@ -45,6 +45,12 @@ EepromImage BuildFactoryImage(ModelType m) {
     d[0x8F] = 5;
     d[0x90] = 10;
     d[0xA3] = 1;
+    // Values whose stored form 0 lies outside the setting's range.
+    d[0x0B] = 1;      // DTCS decode setting 12 (stored as value - 11)
+    d[0x45] = 95;     // low beep 800 Hz (76800 / (n + 1))
+    d[0x46] = 47;     // high beep 1600 Hz
+    d[0x1A6] = 192;   // user CTCSS 100.0 Hz: 2^1 * 9600 / 192
+    d[0x1A7] = 1;
 
     Spaces(image, map::kAddrComment1, 2 * map::kCommentLength);
     Spaces(image, 0x1BA0, 32);  // opening text

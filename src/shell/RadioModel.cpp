@@ -379,7 +379,16 @@ void LoadInitialImage(ModelDocument& doc, ModelType m) {
     const std::string path = InitialFilePath(doc, m);
     EepromImage image;
     image.Resize(map::kMapSize);
-    if (LoadInitialImageFile(path, image, m, true) != FileError::None) FatalStopF("Cannot open '%s'.", path.c_str());
+    // The reader shows its own message for a file it cannot read; a file that
+    // reads but holds no radio image gets only the fatal message.
+    CloneFile file;
+    file.Attach(image);
+    file.SetKeyedHeader(false);
+    file.SetCodes(kCloneFileModelCode, kCloneFileMapRevision);
+    file.SetHeaderCheck(&AcceptCloneFileHeader);
+    file.SetMapRevisionCheck([](int) { return true; });
+    if (file.Load(path, FileRangeOf(m)) != FileError::None || !CheckImage(image, false))
+        FatalStopF("Cannot open '%s'.", path.c_str());
     PrepareImage(image, image, m);
     doc.initial.Assign(image);
 }
@@ -397,7 +406,13 @@ void PrepareImage(EepromImage& image, const EepromImage& initial, ModelType mode
 
 ModelChange ChangeModel(ModelDocument& doc, ModelType newModel, bool interactive) {
     const ModelType old = doc.model;
-    if (newModel == old) return ModelChange::Unchanged;
+    if (newModel == old) {
+        // Nothing to change, but the bits must still name the model: an
+        // adopted Nurv image may lack the 256-channel bit, and a file saved
+        // with the 16 KiB map and that bit clear could not be opened again.
+        SetModelBits(doc.working, doc.model);
+        return ModelChange::Unchanged;
+    }
 
     const bool sameFamily = IsLmrModel(old) == IsLmrModel(newModel);
     const bool plain = !IsNurvModel(old) && !IsNurvModel(newModel);

@@ -42,8 +42,10 @@ const std::string& RecentFileList::At(int index) const {
 }
 
 namespace {
+// The root folder keeps its one '/': it is a folder, not "no folder", so a
+// file in it is shown in full unless the root itself is asked for.
 std::string WithoutTrailingSlash(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
 }  // namespace
@@ -52,7 +54,7 @@ std::string RecentFileList::DisplayForm(int index, const std::string& folder) {
     if (index < 0 || index >= Count()) return "";
     const std::string& entry = entries_[static_cast<size_t>(index)];
     const size_t slash = entry.rfind('/');
-    const std::string entryFolder = slash == std::string::npos ? std::string() : entry.substr(0, slash);
+    const std::string entryFolder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
     if (SameFile(WithoutTrailingSlash(entryFolder), WithoutTrailingSlash(folder))) {
         return slash == std::string::npos ? entry : entry.substr(slash + 1);
     }

@@ -48,6 +48,21 @@ TEST(ChannelsCommand, ListsUsedChannelsAsCsv) {
     EXPECT_NE(r.out.find("\n37,,145500000,"), std::string::npos) << r.out;
 }
 
+// A 128-channel LMR file: the first tone entries, the last row, banks 0-7.
+TEST(ChannelsCommand, ListsA128ChannelFileWithItsOwnKind) {
+    TempDir dir;
+    const ModelType m = ModelType::Lmr128;
+    EepromImage image = ShippedInitialImage(m);
+    Put(image, m, 127, 156800000, 156800000, ToneSetting{true, false, false, 0, 0},
+        ToneSetting{true, true, false, 0, 0}, "LAST", 3, 1u << 9);
+    const std::string path = dir.File("lmr.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, image, m, false), FileError::None);
+    const CommandResult r = RunCli({"channels", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "row,bank,rx_hz,tx_hz,rx_tone,tx_tone,name,inhibit,tx_inhibit,scan_lists\n"
+                     "127,7,156800000,156800000,C0,D000N,\"LAST\",1,1,0\n");
+}
+
 TEST(ChannelsCommand, RefusesBadFilesWithTheirErrorCode) {
     TempDir dir;
     WriteFileBytes(dir.File("bad.dat"), "21410200\r\n#\r\n");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,80 @@ TEST(cmcBuff, MovedFromBufferIsUsableAndEmpty) {
     EXPECT_EQ(a.Length(), 0);  // NOLINT(bugprone-use-after-move): documented state
     a.Append(3);
     EXPECT_EQ(Bytes(a), std::vector<uint8_t>{3});
+}
+
+// Random mixes of the queue operations against a plain double-ended queue:
+// contents and order must survive growth, front removal and compaction.
+TEST(cmcBuff, RandomOperationsKeepTheContentsOfAPlainQueue) {
+    std::mt19937 rng(4096);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    cmcBuff b;
+    std::deque<uint8_t> want;
+    int maxLength = 0;
+    for (int op = 0; op < 200000; ++op) {
+        switch (pick(9)) {
+        case 0:
+        case 1: {
+            const auto v = static_cast<uint8_t>(rng());
+            b.Append(v);
+            want.push_back(v);
+            break;
+        }
+        case 2: {
+            std::vector<uint8_t> block(static_cast<size_t>(pick(700)));
+            for (auto& v : block) v = static_cast<uint8_t>(rng());
+            b.AppendBytes(block.data(), static_cast<int>(block.size()));
+            want.insert(want.end(), block.begin(), block.end());
+            break;
+        }
+        case 3:
+        case 4: {
+            const int got = b.PopFront();
+            if (want.empty()) {
+                ASSERT_EQ(got, -1);
+            } else {
+                ASSERT_EQ(got, want.front());
+                want.pop_front();
+            }
+            break;
+        }
+        case 5: {
+            const int n = pick(600);
+            const int dropped = b.DropFront(n);
+            ASSERT_EQ(dropped, std::min(n, static_cast<int>(want.size())));
+            want.erase(want.begin(), want.begin() + dropped);
+            break;
+        }
+        case 6: {  // now and then: shrink, or grow and set the new bytes
+            if (pick(20) != 0) break;
+            const int n = pick(static_cast<int>(want.size()) + 300);
+            b.Resize(n);
+            while (static_cast<int>(want.size()) > n) want.pop_back();
+            for (int i = static_cast<int>(want.size()); i < n; ++i) {
+                b.At(i) = static_cast<uint8_t>(i);
+                want.push_back(static_cast<uint8_t>(i));
+            }
+            break;
+        }
+        case 7:
+            if (pick(50) == 0) b.Compact();
+            break;
+        case 8:
+            if (pick(500) == 0) {
+                b.Clear();
+                want.clear();
+            }
+            break;
+        }
+        maxLength = std::max(maxLength, b.Length());
+        ASSERT_EQ(b.Length(), static_cast<int>(want.size())) << "op " << op;
+        ASSERT_LE(b.Length(), b.Capacity()) << "op " << op;
+        if (op % 997 == 0 && !want.empty()) {
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), b.Data())) << "op " << op;
+        }
+    }
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), b.Data()));
+    EXPECT_GT(maxLength, 3 * cmcBuff::kCompactThreshold) << "the queue must grow past the compaction point";
 }
 
 TEST(cmcBuffDeathTest, IndexOutsideTheContentsStops) {

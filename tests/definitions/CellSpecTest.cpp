@@ -72,6 +72,8 @@ TEST_F(CellParse, CellsParseToTheirDescription) {
         // Blank texts: none; "\_" keeps a blank that trimming would remove.
         {"   \t ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text=none"},
         {" \\_x\\_ ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text=' x '"},
+        // Trimming takes bytes as unsigned: the UTF-8 bytes of a character at an end stay.
+        {" \xC3\xA9 ", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='\xC3\xA9'"},
         {"A\\nB\\Nc\\q", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='A\nB\ncq'"},
         {"a\\|b", "cat=19 lab=385 idx=0 par='' img=-1 fmt=00 opt=00 col=80000005 pop='' text='a|b'"},
         // Colours: a misspelt name changes nothing; the table's own spelling works.
@@ -154,6 +156,20 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
     EXPECT_EQ(head.font->style, kFsBold);
     EXPECT_EQ(head.colour, 0x00808080u);
 
+    // A new font starts from the direct model's own font; a model without a
+    // font of its own gives the default font even when its model has one.
+    CellSpec mid;
+    ParseCell(mid, "m", &basic, nullptr, false);
+    EXPECT_FALSE(mid.font);
+    EXPECT_EQ(mid.EffectiveFont(), &*basic.font);
+    const CellSpec red = Parse("{(Font=,,clRed,,,,)}", &mid);
+    ASSERT_TRUE(red.font);
+    EXPECT_EQ(*red.font, [] {
+        FontDesc f;
+        f.colour = 0x000000FFu;
+        return f;
+    }());
+
     struct FontCase {
         const char* fields;
         int height;
@@ -167,6 +183,9 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
         {",,,%50,,,", -8, 6, kFsBold, "", 1, FontPitch::Default},
         {",,,%1,,,", 1, -1, kFsBold, "", 1, FontPitch::Default},  // 0 becomes 1
         {",,,0,,,", -17, 13, kFsBold, "", 1, FontPitch::Default},
+        // Only a "%" in the field's first byte scales; " %50" reads as the number 0.
+        {",,, %50,,,", -17, 13, kFsBold, "", 1, FontPitch::Default},
+        {",,, -12,,,", -12, 9, kFsBold, "", 1, FontPitch::Default},
         {",,,,12,,", -16, 12, kFsBold, "", 1, FontPitch::Default},
         {",,,,%200,,", -35, 26, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsItalic+fsUnderline,", -17, 13, kFsItalic | kFsUnderline, "", 1, FontPitch::Default},
@@ -201,6 +220,7 @@ TEST_F(CellParse, BrokenMarkupStopsWithItsMessage) {
         {"{(%CT_Mch)}", true, "Cannot use the specified cell.\n'CT_Mch'"},
         {"{(@ch1++)}", false, "Ch No. Error"},
         {"{(%CL_Null[@ch1])}", false, "Ch No. Error"},
+        {"{(%CL_Null[@ch1x])}", true, "Ch No. Error"},
         {"{(@ch12=3)}", true, "Ch No. Error"},
         {"{(@cx1=3)}", true, "Ch No. Error"},
         {"\\(@ch)", true, "Ch No. Error"},

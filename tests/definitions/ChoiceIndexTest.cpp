@@ -15,6 +15,12 @@ const std::vector<std::string> kLines = {
     "#GI_Sheet_Sel_One_Cells",
     "{(%CL_Mch_Tot[7])}Seven",
     "#",
+    // Cells are parsed without a model into one reused description, so a
+    // binding without "[n]" keeps the index of the cell parsed before it.
+    "#GI_Sheet_Sel_Carry_Cells",
+    "{(%CL_Mch_Tot[7])}Seven|{(%CL_Mch_Nar[3])}x",
+    "{(%CL_Mch_Tot)}Three|plain",
+    "#",
     "#GI_Sheet_Sel_None_Cells",
     "nothing here",
     "#",
@@ -60,6 +66,13 @@ TEST_F(Choices, StepsFollowTheVisualOrderAndWrap) {
             << c.value << " step " << c.step;
     }
     EXPECT_EQ(index_.StepChoice("GI_Sheet_Sel_One", LabelId("CL_Mch_Tot"), 7, 1), 7);
+}
+
+TEST_F(Choices, BindingsWithoutAnIndexCarryThePreviousCellsIndex) {
+    const int tot = LabelId("CL_Mch_Tot");
+    EXPECT_EQ(index_.ChoiceText("GI_Sheet_Sel_Carry", tot, 3), "Three");
+    EXPECT_EQ(index_.ChoiceText("GI_Sheet_Sel_Carry", tot, 0), "error");
+    EXPECT_EQ(index_.StepChoice("GI_Sheet_Sel_Carry", tot, 7, 1), 3);
 }
 
 TEST_F(Choices, AListWithoutEntriesAnswersSafely) {

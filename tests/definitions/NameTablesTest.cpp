@@ -9,6 +9,10 @@ TEST(NameTables, HashBucketsMatchHandComputedValues) {
     EXPECT_EQ(NameHashTable::BucketOf("aaa", 4), 3);       // s runs 2, 1, 0 -> back to 2
     EXPECT_EQ(NameHashTable::BucketOf("\xC3", 101), 57);   // signed byte: h wraps below 0
     EXPECT_EQ(NameHashTable::BucketOf("", 0), 0);
+    // h: 149, 456, 1044 (then "e" is odd: s 50 -> 25), 2214, 4553; 4553 mod 101.
+    EXPECT_EQ(NameHashTable::BucketOf("clRed", 101), 8);
+    // h reaches 135547823112 and must wrap at 32 bits (unwrapped it would give 377).
+    EXPECT_EQ(NameHashTable::BucketOf("CL_Msk_Cfg_Status_Send_PrioA", 1031), 638);
 }
 
 TEST(NameTables, EveryNameResolvesToItsPosition) {

@@ -1,5 +1,8 @@
 #include "definitions/Outline.h"
 #include "support/LineStore.h"
+#include "support/TestSupport.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,33 @@ TEST(Outline, CountersAreNotAllowed) {
     EXPECT_EXIT(Outline(store.Store(), "M"), testing::ExitedWithCode(3), "Ch No. Error");
     LineStore text(OutlineLines({"+A\\(@ch1)"}), true);
     EXPECT_EXIT(Outline(text.Store(), "M"), testing::ExitedWithCode(3), "Ch No. Error");
+}
+
+// Channel numbers count from 0: the sheet of bank b starts at channel b x 16,
+// so "Bank count,bank,first" in a tree node needs first = bank x count.
+TEST(Outline, ShippedTreeBankSheetsStartAtTheirBanksFirstChannel) {
+    TextStore store;
+    ASSERT_TRUE(store.SetSourceFile(BuiltDataPath("KTR3300.OVL")));
+    TextStore* previous = SetAppText(&store);
+    Outline tree(store, "GI_Tree_Main");
+    std::vector<const OutlineItem*> stack;
+    for (const auto& i : tree.Items()) stack.push_back(&i);
+    int banks = 0;
+    while (!stack.empty()) {
+        const OutlineItem* item = stack.back();
+        stack.pop_back();
+        for (const auto& c : item->children) stack.push_back(&c);
+        const std::string& ref = item->cell->parameter;
+        const size_t at = ref.find(",Bank ");
+        if (ref.rfind("[St_ChBank]", 0) != 0 || at == std::string::npos) continue;
+        int count = -1, bank = -1, first = -1;
+        ASSERT_EQ(std::sscanf(ref.c_str() + at, ",Bank %d,%d,%d", &count, &bank, &first), 3) << ref;
+        EXPECT_EQ(count, 16) << ref;
+        EXPECT_EQ(first, bank * count) << ref;
+        ++banks;
+    }
+    SetAppText(previous);
+    EXPECT_GT(banks, 0);
 }
 
 }  // namespace

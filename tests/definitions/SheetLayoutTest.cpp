@@ -133,6 +133,15 @@ TEST_F(Layout, MultiSelectModesAndSelectionAllowedRows) {
     EXPECT_FALSE(line->RowMap()[1].selectAllowed);
     EXPECT_EQ(line->SlotBits(0, 2) & kSlotMultiSelect, kSlotMultiSelect);
     EXPECT_EQ(Make(SheetKind::Plain, "(MultiSelect=Cell)", {"a"})->MultiSelect(), MultiSelectMode::Cell);
+
+    // Repeated rows take the state in force at the loop's end, not the body's.
+    auto loop = Make(SheetKind::Plain, "(MultiSelect=Cell)", {":(LoopFrom 3)", "{S}a", ":(SelectOFF)(LoopTo)", "{S}z"});
+    ASSERT_EQ(loop->RowCount(), 4);
+    const std::vector<bool> allowed = {true, false, false, false};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(loop->RowMap()[static_cast<size_t>(r)].selectAllowed, allowed[static_cast<size_t>(r)]) << r;
+        EXPECT_EQ((loop->SlotBits(0, r) & kSlotMultiSelect) != 0, allowed[static_cast<size_t>(r)]) << r;
+    }
 }
 
 TEST_F(Layout, ModelFiltersDropTheFollowingLines) {

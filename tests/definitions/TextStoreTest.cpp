@@ -5,8 +5,10 @@
 
 #include <ostream>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,99 @@ TEST_P(TextStoreOrder, LinesBeyondTheCacheReadBackAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, TextStoreOrder, testing::Values(Kind::FileLf, Kind::FileCrLf, Kind::Lines),
                          [](const auto& info) { return KindName(info.param); });
+
+// ---------------------------------------------------------------------------
+// Random overlays and random look-up orders against a plain reading of the
+// whole file: the cursor, the cache and the move-to-front must never change
+// a text.
+
+// The file read as a list of lines the simple way: CR LF counts as LF, a
+// piece of 8191 bytes without its line end is a line of its own; headers are
+// indexed up to "#End_Of_Ovl", the first definition of a key wins.
+struct PlainOverlay {
+    std::vector<std::string> lines;
+    std::map<std::string, size_t> header;  // key -> index of its header line
+
+    explicit PlainOverlay(const std::string& file) {
+        std::string text;
+        for (size_t i = 0; i < file.size(); ++i) {
+            if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
+            text += file[i];
+        }
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t lf = text.find('\n', at);
+            const size_t end = lf == std::string::npos ? text.size() : lf;
+            if (end - at >= 8191) {
+                lines.push_back(text.substr(at, 8191));
+                at += 8191;
+            } else {
+                lines.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].size() < 2 || lines[i][0] != '#') continue;
+            const std::string key = lines[i].substr(1);
+            header.emplace(key, i);
+            if (key == "End_Of_Ovl") break;
+        }
+    }
+    std::optional<std::string> Line(const std::string& key, int n) const {
+        auto it = header.find(key);
+        if (it == header.end() || it->second + 1 + static_cast<size_t>(n) >= lines.size()) return std::nullopt;
+        return lines[it->second + 1 + static_cast<size_t>(n)];
+    }
+};
+
+std::string RandomOverlay(std::mt19937& rng) {
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string text;
+    const int sections = 20 + pick(60);
+    const int endAt = pick(4) == 0 ? -1 : pick(sections);  // sometimes no end marker
+    for (int s = 0; s < sections; ++s) {
+        const std::string eol = pick(2) ? "\r\n" : "\n";
+        text += s == endAt ? "#End_Of_Ovl" : "#K" + std::to_string(pick(30)) + (pick(8) == 0 ? " " : "");
+        text += eol;
+        const int body = pick(6);
+        for (int l = 0; l < body; ++l) {
+            switch (pick(10)) {
+            case 0: text += ""; break;
+            case 1: text += "#"; break;
+            case 2: text += "#x" + std::to_string(pick(9)); break;                    // a header in a body
+            case 3: text += std::string(8185 + static_cast<size_t>(pick(12)), 'L'); break;  // near the split
+            default: text += "s" + std::to_string(s) + "l" + std::to_string(l) + "#" + std::to_string(pick(99)); break;
+            }
+            text += pick(2) ? "\r\n" : "\n";
+        }
+    }
+    if (pick(3) == 0) text += "tail without line end";
+    return text;
+}
+
+TEST(TextStoreRandom, AgreesWithAPlainReadingInAnyOrder) {
+    std::mt19937 rng(20261212);
+    TempDir dir;
+    for (int round = 0; round < 60; ++round) {
+        const std::string file = RandomOverlay(rng);
+        const PlainOverlay plain(file);
+        const std::string path = dir.File("o" + std::to_string(round) + ".ovl");
+        WriteFileBytes(path, file);
+        TextStore store;
+        ASSERT_TRUE(store.SetSourceFile(path));
+        for (int op = 0; op < 400; ++op) {
+            const int k = static_cast<int>(rng() % 34);
+            const std::string key = k == 33 ? "End_Of_Ovl" : k >= 30 ? "x" + std::to_string(k - 30)
+                                                                     : "K" + std::to_string(k);
+            const int n = static_cast<int>(rng() % 9);
+            std::string got;
+            const bool found = store.TryGetLine(key, n, got);
+            const std::optional<std::string> want = plain.Line(key, n);
+            ASSERT_EQ(found, want.has_value()) << "round " << round << " key " << key << " line " << n;
+            if (found) ASSERT_EQ(got, *want) << "round " << round << " key " << key << " line " << n;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Long lines: split after 8191 bytes, the same for both line ends.

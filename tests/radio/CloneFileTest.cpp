@@ -263,6 +263,17 @@ TEST_F(CloneFileTest, MissingFileAndFolderGiveFileOpen) {
     EXPECT_EQ(prompt_.Asked().size(), 3u);
 }
 
+TEST_F(CloneFileTest, ReadErrorGivesFileAccess) {
+    // Opens like a file, but reading it fails (EIO): not "end of file".
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    EepromImage image = Patterned();
+    CloneFile file;
+    file.Attach(image);
+    EXPECT_EQ(file.Load("/proc/self/mem"), FileError::FileAccess);
+    EXPECT_TRUE(image.Equals(Patterned()));
+    ExpectReportedOnce(FileError::FileAccess);
+}
+
 // ---------------------------------------------------------------------------
 // Save.
 
@@ -608,12 +619,19 @@ TEST_F(CloneFileTest, InitialFileUsesTheLenientCheckAndModelCoverage) {
     EXPECT_EQ(LoadInitialImageFile(path, other, ModelType::Pmr256), FileError::Coverage);
     EXPECT_TRUE(other.Equals(Patterned()));
 
+    // A reader failure is reported by the reader; a file that reads but fails
+    // the lenient check shows nothing here: the caller's fatal "Cannot open"
+    // stop is the one message.
+    prompt_.Clear();
+    EXPECT_EQ(LoadInitialImageFile(dir_.File("none.dat"), other, ModelType::Pmr128), FileError::FileOpen);
+    ExpectReportedOnce(FileError::FileOpen);
+
     source.SetByte(map::kAddrRevision, 9);
     const std::string bad = Put("bad.dat", CloneFileText(source, ImageRange8K));
     prompt_.Clear();
     EXPECT_EQ(LoadInitialImageFile(bad, other, ModelType::Pmr128), FileError::Data);
     EXPECT_TRUE(other.Equals(Patterned()));
-    ExpectReportedOnce(FileError::Data);
+    EXPECT_TRUE(prompt_.Asked().empty());
 }
 
 // ---------------------------------------------------------------------------

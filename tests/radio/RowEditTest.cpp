@@ -15,6 +15,7 @@
 namespace {
 struct Seen {
     uint8_t id;
+    const void* sender;
     int value;
     std::string text;
 };
@@ -31,7 +32,7 @@ protected:
     ~RowEditTest() override { SetAppHub(previousHub_); }
 
     static void Listen(void* self, const Notification& n) {
-        static_cast<RowEditTest*>(self)->seen.push_back({n.id, n.value, n.Text()});
+        static_cast<RowEditTest*>(self)->seen.push_back({n.id, n.sender, n.value, n.Text()});
     }
 
     // Channel rows named by their original row number, e.g. "R13".
@@ -119,6 +120,8 @@ TEST_F(RowEditTest, PasteOverUsedRowsAsksAndCancelChangesNothing) {
     ASSERT_EQ(app.prompt.Asked().size(), 1u);
     EXPECT_EQ(app.prompt.Asked()[0].text, AppText().GetMessage("GI_AppMess_Conv_Overwrite"));
     EXPECT_EQ(app.prompt.Asked()[0].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(app.prompt.Asked()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(app.prompt.Asked()[0].caption, AppText().GetText("GI_Sys_AppTitle"));
     EXPECT_TRUE(image.Equals(before));
     EXPECT_EQ(clipboard.Count(), 5);
     EXPECT_EQ(sel.selectionFlags, selBefore.selectionFlags);
@@ -129,6 +132,7 @@ TEST_F(RowEditTest, PasteOverUsedRowsAsksAndCancelChangesNothing) {
     EXPECT_EQ(NameAt(254), "R5");
     EXPECT_EQ(NameAt(255), "R6");
     ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Paste"));
 }
 
 TEST_F(RowEditTest, SingleRowPasteRepaintsOneIndex) {
@@ -204,6 +208,7 @@ TEST_F(RowEditTest, DeleteInABankMovesRowsUpAndRefillsTheEnd) {
     EXPECT_EQ(sel.resultIndex, 3);
     EXPECT_TRUE(SawId(kNotifyRepaintAll));
     EXPECT_EQ(NameAt(16), "-") << "rows beyond the bank range untouched";
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Delete"));
 }
 
 TEST_F(RowEditTest, DeletedMarksPointAtTheFirstDeletedRow) {
@@ -225,6 +230,9 @@ TEST_F(RowEditTest, InsertPushesRowsDownAndAsksOnlyForUsedOverflow) {
     for (int row = 5; row <= 15; ++row) EXPECT_EQ(NameAt(row), "R" + std::to_string(row - 2)) << row;
     EXPECT_EQ(sel.selectionFirst, 3);
     EXPECT_EQ(sel.selectionLast, 4);
+    EXPECT_TRUE(sel.selectionFlags & RowSelection::kNewSelection);
+    EXPECT_TRUE(SawId(kNotifyRepaintAll));
+    EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Insert"));
 
     // Now row 15 (old R13) is in use: the next insert asks.
     const EepromImage before = image;
@@ -249,6 +257,14 @@ TEST_F(RowEditTest, ClearAlwaysAsks) {
     ASSERT_TRUE(Run(RowEdit::Clear, 20, 0, 255));
     EXPECT_EQ(NameAt(20), "-");
     EXPECT_EQ(NameAt(21), "-");
+    // Each reset row repainted, then the status text in window text on button face.
+    std::vector<int> repainted;
+    for (const Seen& s : seen)
+        if (s.id == kNotifyRepaintIndex) repainted.push_back(s.value);
+    EXPECT_EQ(repainted, (std::vector<int>{20, 21}));
+    EXPECT_EQ(seen.back().id, kNotifyStatusText);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(seen.back().sender), 0x80000008u);
+    EXPECT_EQ(static_cast<uint32_t>(seen.back().value), 0x8000000Fu);
     EXPECT_EQ(seen.back().text, AppText().GetMessage("GI_AppMess_S_Clear"));
 }
 
@@ -283,4 +299,63 @@ TEST_F(RowEditTest, RowOutsideTheRangeDoesNothing) {
     EXPECT_TRUE(image.Equals(before));
     EXPECT_EQ(clipboard.Count(), 0);
     EXPECT_TRUE(app.prompt.Asked().empty());
+}
+
+// Bits 3-4 of a channel's attribute describe its place: a channel moved or
+// pasted into another bank takes that bank's SmarTrunk bit, never its own.
+TEST_F(RowEditTest, MovesAndPastesKeepTheBankBitsOfTheirPlace) {
+    FillRows(14, 17);
+    image.SetByte(0x336, 0x80);  // bank 0 on, bank 1 off
+    image.SetByte(0x337, 0x00);
+    auto bankBits = [&] { return image.GetByte(0x336) & 0xC0; };
+
+    sel = RowSelection();
+    ASSERT_TRUE(Run(RowEdit::CarryDown, 15, 0, 31));
+    EXPECT_EQ(NameAt(15), "R16");
+    EXPECT_EQ(NameAt(16), "R15");
+    EXPECT_EQ(bankBits(), 0x80);
+
+    sel = RowSelection();
+    ASSERT_TRUE(Run(RowEdit::CarryUp, 15, 0, 31));
+    EXPECT_EQ(NameAt(14), "R16");
+    EXPECT_EQ(bankBits(), 0x80);
+
+    sel = RowSelection();
+    Run(RowEdit::Copy, 14, 0, 31);
+    app.prompt.Queue(PromptAnswer::Ok);
+    ASSERT_TRUE(Run(RowEdit::Paste, 17, 0, 31));
+    EXPECT_EQ(NameAt(17), "R16");
+    EXPECT_EQ(bankBits(), 0x80);
+
+    // Deleting row 0 moves rows 16-17 of bank 1 into bank 0 and back.
+    image.SetByte(0x336, 0x40);  // bank 0 off, bank 1 on
+    Select(0, 0);
+    ASSERT_TRUE(Run(RowEdit::Delete, 0, 0, 31));
+    EXPECT_EQ(NameAt(15), "R15");
+    EXPECT_EQ(bankBits(), 0x40);
+    Select(0, 0);
+    ASSERT_TRUE(Run(RowEdit::Insert, 0, 0, 31));
+    EXPECT_EQ(NameAt(16), "R15");
+    EXPECT_EQ(bankBits(), 0x40);
+}
+
+// Insert asks only when a row pushed out at the end is in use; Delete only
+// when a deleted row is.
+TEST_F(RowEditTest, ConfirmationFollowsTheRowsAtStake) {
+    struct Case {
+        RowEdit command;
+        int usedRow;
+        bool asks;
+    };
+    for (const Case& c : {Case{RowEdit::Insert, 13, false}, Case{RowEdit::Insert, 14, true},
+                          Case{RowEdit::Insert, 15, true}, Case{RowEdit::Delete, 2, false},
+                          Case{RowEdit::Delete, 4, true}, Case{RowEdit::Delete, 5, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.command) << " used row " << c.usedRow);
+        image = initial;
+        app.prompt.Clear();
+        FillRows(c.usedRow, c.usedRow);
+        Select(3, 4);
+        EXPECT_EQ(Run(c.command, 3, 0, 15), !c.asks) << "an unanswered question cancels";
+        EXPECT_EQ(app.prompt.Asked().size(), c.asks ? 1u : 0u);
+    }
 }

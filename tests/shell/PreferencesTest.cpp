@@ -150,6 +150,18 @@ TEST_F(PreferencesTest, StoredValuesRoundTrip) {
     EXPECT_EQ(p->recentFiles.At(1), "/home/u/radio/b.dat");
 }
 
+TEST_F(PreferencesTest, StoredRecentFilesThatDifferInCaseLeaveOneEntry) {
+    Store(kStored);
+    Set("Recent File List/Recent1", QStringLiteral("/HOME/U/RADIO/B.DAT"));
+    Set("Recent File List/Recent2", QStringLiteral("/home/u/c.dat"));
+    auto p = Make();
+    // Read oldest last: the later value replaces the earlier one.
+    EXPECT_EQ(p->recentFiles.At(0), "/HOME/U/RADIO/B.DAT");
+    EXPECT_EQ(p->recentFiles.At(1), "/home/u/c.dat");
+    EXPECT_EQ(p->recentFiles.At(2), "");
+    EXPECT_EQ(p->recentFiles.Count(), 3);
+}
+
 TEST_F(PreferencesTest, ValuesAreClampedWhenRead) {
     struct Case {
         const char* key;
@@ -341,4 +353,11 @@ TEST(RecentFileList, DisplayFormShortensFilesOfTheGivenFolder) {
     EXPECT_EQ(list.DisplayForm(1, ""), "/home/u/b.dat");
     EXPECT_EQ(list.DisplayForm(2, ""), "plain.dat");
     EXPECT_EQ(list.DisplayForm(3, "/home/u"), "");
+
+    // A file in the root folder has a folder: shortened only for "/" itself.
+    list.AddBack("/top.dat");
+    EXPECT_EQ(list.DisplayForm(3, ""), "/top.dat");
+    EXPECT_EQ(list.DisplayForm(3, "/home/u"), "/top.dat");
+    EXPECT_EQ(list.DisplayForm(3, "/"), "top.dat");
+    EXPECT_EQ(list.DisplayForm(1, "/home/u//"), "b.dat");
 }
