@@ -34,13 +34,13 @@ void RunClone(benchmark::State& state, bool write) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    ScopedPortDevice port(1, sim.DevicePath());
     SimRadio::Config config = sim.GetConfig();
     config.paced = mode != kUnpaced;
     sim.SetConfig(config);
     const EepromImage image = SimRadio::MakeValidImage(ModelType::Lmr256);
     CloneEngine engine;
     ConfigureEngine(engine, mode == kPaced38400);
+    engine.SetDevice(sim.DevicePath());
 
     double wire = 0, seconds = 0;
     long lineBytes = 0;

@@ -1,12 +1,9 @@
 #include "cli/CloneCli.h"
 
-#include "comm/PortDevice.h"
 #include "radio/MemoryMap.h"
-#include "shell/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +23,10 @@ bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, C
             out.port = static_cast<int>(n);
         } else if (a == "--device" && hasValue) {
             out.device = args[++i];
+            if (out.device.empty()) {
+                std::fprintf(stderr, "ktr3300-cli: --device needs a device path\n");
+                return false;
+            }
         } else if (a == "--high-speed") {
             out.highSpeed = true;
         } else if (allowOutput && a == "-o" && hasValue) {
@@ -79,9 +80,6 @@ private:
 
 struct CloneCliSession::Impl {
     std::unique_ptr<QCoreApplication> app;
-    // --device: a private preference folder that maps the port to the path,
-    // so the user's own preferences are neither read nor changed.
-    std::unique_ptr<QTemporaryDir> configDir;
     CloneProcedures procedures;
     std::unique_ptr<StderrProgress> progress;
     QEventLoop* loop = nullptr;
@@ -110,17 +108,13 @@ CloneCliSession::CloneCliSession(const CloneCliOptions& options) : impl_(std::ma
         static char* argv[] = {name, nullptr};
         impl_->app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    int port = options.port;
-    if (!options.device.empty()) {
-        impl_->configDir = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", impl_->configDir->path().toLocal8Bit());
-        auto settings = OpenUserSettings();
-        settings->setValue(QStringLiteral("Setup/") + QString::fromStdString(PortDeviceValueName(port)),
-                           QString::fromStdString(options.device));
-        settings->sync();
-    }
     CloneProcedures& p = impl_->procedures;
-    const CloneLinkSettings link{port, options.highSpeed};
+    // --device names the serial device itself; the port number then only
+    // appears in messages, and the user's preferences are not consulted.
+    CloneLinkSettings link;
+    link.portNumber = options.port;
+    link.highSpeed = options.highSpeed;
+    link.device = options.device;
     p.SetLinkSettingsSource([link] { return link; });
     p.SetCodes(map::kModelCode, 0);
     p.SetImageSize(map::kMapSize);

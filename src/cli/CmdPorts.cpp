@@ -1,5 +1,6 @@
 // ktr3300-cli ports: which device each port number means, and whether it
 // can be used - the first question when the cable does not answer.
+#include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
 #include "comm/PortDevice.h"
 #include "shell/UserSettings.h"
@@ -63,7 +64,7 @@ Probe ProbeDevice(const std::string& path) {
 int Run(CliContext& ctx) {
     if (!ctx.args.empty()) {
         std::fprintf(stderr, "usage: ktr3300-cli ports\n");
-        return 2;
+        return kCliUsageError;
     }
     std::vector<std::string> listed;
     int usable = 0;
@@ -96,7 +97,7 @@ int Run(CliContext& ctx) {
     if (usable == 0) {
         std::printf("\nNo usable serial device on ports %d-%d. Connect the cloning cable (USB adapters appear "
                     "as /dev/ttyUSB0 or /dev/ttyACM0), or name the device of a port as Setup/PortDevice<n> in "
-                    "%s.\n",
+                    "%s, or give it to info, read and write as --device PATH.\n",
                     kFirstPort, kLastPort, UserSettingsFile().c_str());
     }
     return 0;

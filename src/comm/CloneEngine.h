@@ -76,6 +76,9 @@ public:
     void SetCodes(int modelCode, int subCode) { modelCode_ = modelCode; subCode_ = subCode; }
     void SetImageSize(int n) { imageSize_ = n; }
     void SetPort(int portNumber, const std::string& settings) { portNumber_ = portNumber; portSettings_ = settings; }
+    // A serial device to open instead of the one the port number maps to;
+    // empty: the port number's device.
+    void SetDevice(const std::string& path) { port_.SetDeviceOverride(path); }
     void SetPreambles(int command, int data) { commandPreamble_ = command; dataPreamble_ = data; }
     void SetStartupScript(const std::string& text) { startupScript_ = text; }
     void SetEchoCheck(bool on) { echoCheck_ = on; }
@@ -97,9 +100,13 @@ public:
     int BytesTotal() const { return bytesTotal_; }
     int DataBytes() const { return dataBytes_; }
     int FrameCount() const { return frameCount_; }
+    // Sent bytes whose echo has not come back yet.
+    int EchoOutstanding() const { return echoQueue_.Length(); }
     int PortNumber() const { return portNumber_; }
     int ModelCode() const { return modelCode_; }
     const std::string& PortSettings() const { return portSettings_; }
+    // The device the operations open (for messages).
+    std::string DevicePath() const { return port_.DeviceFor(portNumber_); }
     const SerialPort& Port() const { return port_; }
 
     // Frame building, shared with tests.

@@ -1,11 +1,13 @@
 #include "comm/CloneProcedures.h"
 
 #include "comm/CloneSession.h"
-#include "comm/PortDevice.h"
 #include "shell/Preferences.h"
 
 CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
-    return {preferences.comPort, preferences.comSpeedHigh != 0};
+    CloneLinkSettings link;
+    link.portNumber = preferences.comPort;
+    link.highSpeed = preferences.comSpeedHigh != 0;
+    return link;
 }
 
 CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
@@ -29,6 +31,7 @@ void CloneProcedures::ApplySettings(bool useSpeedPreference) {
         engine_.SetPreambles(kNormalCommandPreamble, kNormalDataPreamble);
         engine_.SetStartupScript("");
     }
+    engine_.SetDevice(link.device);
     engine_.SetEchoCheck(true);
     engine_.SetFrameCountCheck(false);
 }
@@ -125,7 +128,7 @@ void CloneProcedures::AdvanceAnimation() {
     }
 }
 
-std::string CloneProcedures::DevicePath() const { return PortDevicePath(engine_.PortNumber()); }
+std::string CloneProcedures::DevicePath() const { return engine_.DevicePath(); }
 
 BarSegment ProgressBarSegment(int index, int areaWidth) {
     const int w = (areaWidth + 1) / CloneProcedures::kSegments;

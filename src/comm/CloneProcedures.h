@@ -16,6 +16,8 @@
 struct CloneLinkSettings {
     int portNumber = 1;
     bool highSpeed = false;
+    // A serial device named directly; empty: the device of portNumber.
+    std::string device;
 };
 
 class Preferences;

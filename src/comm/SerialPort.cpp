@@ -75,6 +75,11 @@ SerialLineSettings ParseSerialSettings(std::string_view text) {
     return s;
 }
 
+std::string SerialPort::DeviceFor(int portNumber) const {
+    if (!deviceOverride_.empty()) return deviceOverride_;
+    return PortDevicePath(portNumber);
+}
+
 SerialPort::SerialPort() { pump_.SetHandler(&SerialPort::PumpHandler, this); }
 
 SerialPort::~SerialPort() { Close(); }
@@ -85,7 +90,7 @@ bool SerialPort::Open(int portNumber, const std::string& settings) {
     writeFailed_ = false;
     lastError_ = 0;
     line_ = ParseSerialSettings(settings);
-    devicePath_ = portNumber > 0 ? PortDevicePath(portNumber) : std::string();
+    devicePath_ = portNumber > 0 ? DeviceFor(portNumber) : std::string();
 
     speed_t speed = B9600;
     if (portNumber <= 0 || !BaudConstant(line_.baudRate, speed)) {

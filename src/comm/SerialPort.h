@@ -41,10 +41,19 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens port number n (device from PortDevicePath(n)) with a settings
-    // text. Fails when this port object is already open, when the device is
-    // missing, held by another process, not a terminal, or cannot be set up.
+    // Opens port number n with a settings text. The device is the override
+    // when one is set, else PortDevicePath(n). Fails when this port object is
+    // already open, when the device is missing, held by another process, not
+    // a terminal, or cannot be set up.
     bool Open(int portNumber, const std::string& settings);
+
+    // A device path used by every later Open instead of the one the port
+    // number maps to (for a caller that names the device itself, such as the
+    // command-line tool); empty goes back to the port number's device.
+    void SetDeviceOverride(const std::string& path) { deviceOverride_ = path; }
+    const std::string& DeviceOverride() const { return deviceOverride_; }
+    // The device Open would use for port n now.
+    std::string DeviceFor(int portNumber) const;
     // Stops the pump, closes the device, discards the transmit buffer and
     // clears the write-failed flag. Safe when closed.
     void Close();
@@ -85,6 +94,7 @@ private:
     int fd_ = -1;
     int portNumber_ = 0;
     std::string devicePath_;
+    std::string deviceOverride_;
     bool writeFailed_ = false;
     int lastError_ = 0;
     SerialLineSettings line_;

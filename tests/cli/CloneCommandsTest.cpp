@@ -222,6 +222,33 @@ TEST_F(CloneCommandsTest, FailuresExitWithTheResultCodeAndTheProgramsMessage) {
     EXPECT_NE(r.err.find(Message(10, 3, sim.DevicePath())), std::string::npos) << r.err;
 }
 
+TEST_F(CloneCommandsTest, DeviceOptionNamesTheSerialDeviceDirectly) {
+    // Port 4 maps to /dev/ttyUSB3; --device wins, and the preferences stay as they were.
+    const std::string settingsFile = port.ConfigFolder() + "/Vexo/KT-R3300.ini";
+    const std::string settingsBefore = ReadFileBytes(settingsFile);
+    const EepromImage memory = SimRadio::MakeValidImage(ModelType::Lmr256);
+    sim.SetMemory(memory);
+    const std::string out = dir.File("radio.dat");
+    CommandResult r = RunCli({"read", "--port", "4", "--device", sim.DevicePath(), "--high-speed", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EepromImage loaded;
+    loaded.Resize(map::kMapSize);
+    ASSERT_EQ(OpenCloneDataFile(out, loaded, false), FileError::None);
+    EXPECT_EQ(std::memcmp(loaded.Data(), memory.Data(), 0x4000), 0);
+
+    sim.ResetLog();  // the radio is back at 9600 baud after its clone mode ended
+    r = RunCli({"write", out, "--device", sim.DevicePath()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(sim.GetLog().commands.back(), 0xE5);
+    EXPECT_EQ(ReadFileBytes(settingsFile), settingsBefore);
+
+    // A device that is not there: the port message names the port number and that device.
+    r = RunCli({"info", "--port", "5", "--device", dir.File("ttyGone")});
+    EXPECT_EQ(r.exitCode, clonecode::kPortError);
+    EXPECT_NE(r.err.find(Message(2, 5, dir.File("ttyGone"))), std::string::npos) << r.err;
+    EXPECT_EQ(RunCli({"info", "--device", ""}).exitCode, 64);
+}
+
 TEST_F(CloneCommandsTest, UsageAndFileErrors) {
     EXPECT_EQ(RunCli({"read", "--port", "3"}).exitCode, 64);             // no -o
     EXPECT_EQ(RunCli({"info", "--port", "0"}).exitCode, 64);

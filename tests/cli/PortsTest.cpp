@@ -54,7 +54,9 @@ TEST_F(PortsCommand, SaysSoWhenNoDeviceCanBeUsed) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("No usable serial device on ports 1-8"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(config.Path() + "/Vexo/KT-R3300.ini"), std::string::npos) << "names where to set a device";
-    EXPECT_EQ(RunCli({"ports", "extra"}).exitCode, 2);
+    EXPECT_NE(r.out.find("--device PATH"), std::string::npos) << r.out;
+    // The usage status, not 2 (which the clone commands use for "port cannot be opened").
+    EXPECT_EQ(RunCli({"ports", "extra"}).exitCode, 64);
 }
 
 TEST_F(PortsCommand, NamesTheGroupToJoinWhenPermissionIsMissing) {

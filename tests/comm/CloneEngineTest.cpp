@@ -7,9 +7,15 @@
 
 #include <ostream>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 const AddressRange kFirstPage[] = {{0x0000, 0x00FF}, {1, 0}};
@@ -102,6 +108,21 @@ TEST(CloneFrames, EndFrameAndHighSpeedScript) {
     std::vector<uint8_t> expected(20, 0xFE);
     for (uint8_t b : {0xEE, 0xEF, 0xE8, 0x21, 0x40, 0x00, 0x00, 0x01, 0x30, 0x39, 0xFD}) expected.push_back(b);
     EXPECT_EQ(Bytes(cmcBuff::FromHex(script.substr(12))), expected);
+}
+
+TEST(CloneEngineStart, WriteOutsideTheImageIsAProgrammingError) {
+    // A range list that would make the engine read past the image stops the
+    // program before anything is sent.
+    CloneEngine engine;
+    engine.SetImageSize(map::kMapSize);
+    EepromImage image;
+    image.Resize(map::kMapSize);
+    const AddressRange pastTheEnd[] = {{0x3FF0, 0x4010}, {1, 0}};
+    EXPECT_EXIT(engine.StartWrite(image, pastTheEnd, nullptr, nullptr), testing::ExitedWithCode(3),
+                "Clone write range outside the image.");
+    EXPECT_EXIT(engine.StartWrite(image, nullptr, nullptr, nullptr), testing::ExitedWithCode(3),
+                "Clone write without an address range list.");
+    EXPECT_FALSE(engine.IsBusy());
 }
 
 // ------------------------------------------------------------ info
@@ -379,12 +400,101 @@ TEST_F(CloneEngineTest, RadioLeftAt9600DoesNotUnderstandTheHighSpeedRequest) {
     EXPECT_EQ(RunRead(kFirstPage).code, clonecode::kNoResponse);
 }
 
-TEST_F(CloneEngineTest, CablePulledBeforeTheWriteGivesCode17) {
-    SetSim(SimRadio::Fault::HangUp, 0);
-    ConfigureEngine(engine, true);
-    EXPECT_EQ(RunWrite(SimRadio::MakeValidImage(), BodyRange16K).code, clonecode::kWriteFailed);
-    EXPECT_TRUE(sim.GetLog().hungUp);
+// Runs one pass of the event loop at a time (each timer fires at most once
+// a pass) until done() holds, so a test can act between two engine steps.
+bool StepUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
+
+class CloneCablePulledTest : public CloneEngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloneCablePulledTest, WriteRefusedByTheDriverGivesCode17) {
+    // The cable goes the moment the port is open for the write (after the
+    // speed change at high speed): the next bytes the engine hands over are refused.
+    ConfigureEngine(engine, GetParam());
+    ResultCatcher catcher;
+    ASSERT_TRUE(engine.StartWrite(SimRadio::MakeValidImage(), BodyRange16K, &ResultCatcher::Catch, &catcher));
+    ASSERT_TRUE(StepUntil([&] { return engine.State() == CloneEngine::kSendE3 || !engine.IsBusy(); }));
+    ASSERT_EQ(engine.State(), CloneEngine::kSendE3);
+    EXPECT_EQ(engine.Port().Settings().baudRate, GetParam() ? 38400 : 9600);
+    ASSERT_TRUE(sim.HangUp());
+    ASSERT_TRUE(catcher.Wait());
+    EXPECT_EQ(catcher.result->code, clonecode::kWriteFailed);
+    EXPECT_FALSE(engine.Port().IsOpen());
+    EXPECT_FALSE(engine.Port().WriteFailed()) << "closing the port clears the flag";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CloneCablePulledTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "HighSpeed" : "NormalSpeed"); });
+
+// ------------------------------------------------------------ deadlines
+
+// The engine's deadlines read OneShotTimer's clock; this one moves only when told.
+class ManualClock {
+public:
+    ManualClock() { OneShotTimer::SetClockSource([this] { return now_.load(); }); }
+    ~ManualClock() { OneShotTimer::SetClockSource({}); }
+    void Advance(int ms) { now_ += ms; }
+
+private:
+    std::atomic<int64_t> now_{5'000'000};
+};
+
+struct DeadlineCase {
+    const char* name;
+    uint8_t operation;
+    SimRadio::Fault fault;
+    uint8_t waitingState;
+    bool echoArrives;
+    int deadlineMs;
+    int code;
+    // The radio's answer instead of its own (a byte unlike any echo makes no progress).
+    std::string reply = {};
+};
+void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.name; }
+
+class CloneDeadlineTest : public CloneEngineTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(CloneDeadlineTest, PhaseEndsExactlyWhenItsDeadlineRunsOut) {
+    const DeadlineCase& c = GetParam();
+    SetSim(c.fault);
+    SimRadio::Config config = sim.GetConfig();
+    config.rawReply.assign(c.reply.begin(), c.reply.end());
+    sim.SetConfig(config);
+    ManualClock clock;
+    ResultCatcher catcher;
+    if (c.operation == clonecode::kOpInfo) ASSERT_TRUE(engine.StartInfo(&ResultCatcher::Catch, &catcher));
+    else ASSERT_TRUE(engine.StartWrite(SimRadio::MakeValidImage(), kOneBlock, &ResultCatcher::Catch, &catcher));
+    // Everything up to the waiting phase happens while the clock stands still.
+    ASSERT_TRUE(StepUntil([&] {
+        return !engine.IsBusy() || (engine.State() == c.waitingState && (!c.echoArrives || engine.EchoOutstanding() == 0));
+    }));
+    ASSERT_EQ(engine.State(), c.waitingState);
+    clock.Advance(c.deadlineMs - 1);
+    PumpEventsFor(100);
+    EXPECT_TRUE(engine.IsBusy()) << "ended 1 ms before its deadline";
+    EXPECT_EQ(catcher.calls, 0);
+    clock.Advance(1);
+    ASSERT_TRUE(catcher.Wait());
+    EXPECT_EQ(catcher.result->code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, CloneDeadlineTest,
+    ::testing::Values(
+        DeadlineCase{"InfoReply", clonecode::kOpInfo, SimRadio::Fault::Silence, CloneEngine::kAwaitE1, true, 1000,
+                     clonecode::kNoResponse},
+        DeadlineCase{"InfoEcho", clonecode::kOpInfo, SimRadio::Fault::NoEcho, CloneEngine::kAwaitE1, false, 1000,
+                     clonecode::kEchoError, std::string(1, '\x00')},
+        DeadlineCase{"WriteEndReply", clonecode::kOpWrite, SimRadio::Fault::Silence, CloneEngine::kAwaitE6, true, 2000,
+                     clonecode::kNoResponse}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ life cycle
 

@@ -3,12 +3,14 @@
 #include "comm/CloneProcedures.h"
 #include "comm/CloneSession.h"
 #include "definitions/TextStore.h"
+#include "shell/Preferences.h"
 #include "shell/Prompt.h"
 #include "support/CloneTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -176,6 +178,78 @@ TEST_F(CloneProceduresTest, PortErrorNamesPortAndDevice) {
     const std::string& message = prompt.Asked()[0].text;
     EXPECT_NE(message.find("COM7"), std::string::npos) << message;
     EXPECT_NE(message.find(missing), std::string::npos) << message;
+}
+
+TEST_F(CloneProceduresTest, DeviceNamedDirectlyIsOpenedAndNamedInMessages) {
+    // Port 7 maps to nothing; the link names the radio's device itself.
+    TempDir dir;
+    ScopedPortDevice seven(7, dir.File("ttyNothing"));
+    link.portNumber = 7;
+    link.device = sim.DevicePath();
+    procedures.SetIdentificationCheck(&CloneProceduresTest::IdCheck, this);
+    ResultCatcher info;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &info));
+    ASSERT_TRUE(info.Wait());
+    EXPECT_EQ(info.result->code, clonecode::kOk);
+    EXPECT_EQ(procedures.DevicePath(), sim.DevicePath());
+    EXPECT_EQ(sim.GetLog().commands, std::vector<uint8_t>{0xE0});
+
+    // At high speed the startup script reopens the same device.
+    link.highSpeed = true;
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher read;
+    ASSERT_TRUE(procedures.StartRead(ImageRange16K, &ResultCatcher::Catch, &read));
+    ASSERT_TRUE(read.Wait());
+    EXPECT_EQ(read.result->code, clonecode::kOk);
+    EXPECT_EQ(sim.GetLog().commandSpeeds.back(), 38400);
+
+    // A device that is not there: code 2, and the message names it.
+    link.highSpeed = false;
+    link.device = dir.File("ttyGone");
+    ResultCatcher failed;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &failed));
+    ASSERT_TRUE(failed.Wait());
+    EXPECT_EQ(failed.result->code, clonecode::kPortError);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, CloneErrorMessage(2, 7, dir.File("ttyGone")));
+
+    // Without a device the port number's own device is used again.
+    link.device.clear();
+    ResultCatcher byNumber;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &byNumber));
+    ASSERT_TRUE(byNumber.Wait());
+    EXPECT_EQ(byNumber.result->code, clonecode::kPortError);
+    ASSERT_EQ(prompt.Asked().size(), 2u);
+    EXPECT_EQ(prompt.Asked()[1].text, CloneErrorMessage(2, 7, dir.File("ttyNothing")));
+}
+
+TEST_F(CloneProceduresTest, GuiLinkTakesPortAndSpeedFromThePreferencesAndOpensThePortsDevice) {
+    // The program's own path: port number and speed from the preferences,
+    // the device from Setup/PortDevice<n>, never a device named directly.
+    TempDir runtime;
+    ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", runtime.Path()};
+    ScopedPortDevice five(5, sim.DevicePath());
+    Preferences preferences("KTR3300 clone test " + std::to_string(getpid()), Preferences::kUserPath,
+                            Preferences::kUserPath, ScreenSize{1024, 768});
+    preferences.comPort = 5;
+    preferences.comSpeedHigh = 1;
+    const CloneLinkSettings fromPreferences = LinkSettingsOf(preferences);
+    EXPECT_EQ(fromPreferences.portNumber, 5);
+    EXPECT_TRUE(fromPreferences.highSpeed);
+    EXPECT_TRUE(fromPreferences.device.empty());
+    preferences.comSpeedHigh = 0;
+    EXPECT_FALSE(LinkSettingsOf(preferences).highSpeed);
+
+    preferences.comSpeedHigh = 1;
+    procedures.SetLinkSettingsSource([&preferences] { return LinkSettingsOf(preferences); });
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(ImageRange16K, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kOk);
+    EXPECT_EQ(procedures.PortNumber(), 5);
+    EXPECT_EQ(procedures.DevicePath(), sim.DevicePath());
+    EXPECT_EQ(sim.GetLog().commandSpeeds.back(), 38400);
 }
 
 }  // namespace

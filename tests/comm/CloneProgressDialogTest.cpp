@@ -97,6 +97,7 @@ TEST_F(CloneDialogTest, LayoutAndRefusalToCloseWhileRunning) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Cloning"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_TRUE(dialog->isEnabled()) << "the dialog must not be greyed out with its owner";
     EXPECT_EQ(dialog->Panel()->geometry(), QRect(16, 8, 258, 16));
     EXPECT_EQ(dialog->Bar()->width(), 256);
     EXPECT_EQ(dialog->size(), QSize(290, 48));

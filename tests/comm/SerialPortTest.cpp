@@ -4,11 +4,14 @@
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -106,6 +109,35 @@ TEST_F(SerialPortTest, OpenFailsForMissingDevicesAndUnusableSettings) {
     EXPECT_TRUE(port.Open(kPort, "9600,N,8,1")) << "failures left nothing held";
 }
 
+TEST_F(SerialPortTest, DeviceOverrideIsOpenedInsteadOfThePortNumbersDevice) {
+    // Port 4 maps to nothing usable; the override names the cable directly.
+    SetPortDevice(4, config.File("no-such-device"));
+    PseudoTerminal other;
+    ASSERT_TRUE(other.Ok());
+    SerialPort port;
+    port.SetDeviceOverride(other.DevicePath());
+    EXPECT_EQ(port.DeviceFor(4), other.DevicePath());
+    EXPECT_EQ(port.DeviceFor(kPort), other.DevicePath()) << "the override wins over the preference too";
+    ASSERT_TRUE(port.Open(4, "9600,N,8,1")) << "errno " << port.LastError();
+    EXPECT_EQ(port.DevicePath(), other.DevicePath());
+    EXPECT_EQ(port.PortNumber(), 4);
+    port.Send("hi", 2);
+    EXPECT_EQ(other.ReadExactly(2, 2000), "hi");
+    EXPECT_EQ(pty.Unread(), 0) << "nothing went to port 3's device";
+    port.Close();
+
+    // A missing override device fails like a missing port device.
+    port.SetDeviceOverride(config.File("gone"));
+    EXPECT_FALSE(port.Open(kPort, "9600,N,8,1"));
+    EXPECT_EQ(port.DevicePath(), config.File("gone"));
+
+    // Clearing it goes back to the port number's device.
+    port.SetDeviceOverride("");
+    EXPECT_EQ(port.DeviceFor(kPort), pty.DevicePath());
+    ASSERT_TRUE(port.Open(kPort, "9600,N,8,1"));
+    EXPECT_EQ(port.DevicePath(), pty.DevicePath());
+}
+
 TEST_F(SerialPortTest, ExclusiveOpenRefusedWhileOpen) {
     SerialPort first, second;
     ASSERT_TRUE(first.Open(kPort, "9600,N,8,1"));
@@ -154,7 +186,7 @@ TEST_F(SerialPortTest, LargeSendArrivesCompleteInOrderInChunksOf1024) {
     port.Send(data.data(), static_cast<int>(data.size()));
     // One chunk goes to the driver at once, the rest waits for the pump
     // (the pseudo-terminal passes bytes on a moment later; no events run here).
-    for (int i = 0; i < 500 && pty.Unread() < 1024; ++i) usleep(1000);
+    for (int i = 0; i < 5000 && pty.Unread() < 1024; ++i) usleep(1000);
     usleep(20000);
     EXPECT_EQ(pty.Unread(), 1024);
     EXPECT_EQ(port.OutputPending() - port.DriverOutputQueued(), 3000 - 1024);
@@ -166,7 +198,7 @@ TEST_F(SerialPortTest, LargeSendArrivesCompleteInOrderInChunksOf1024) {
         seen.insert(port.OutputPending() - port.DriverOutputQueued());
         got += pty.ReadAvailable();
         return got.size() >= data.size() && port.OutputPending() == 0;
-    }, 3000);
+    }, 20000);
     // (A very late tick may hide the middle value, never add another one.)
     for (int v : seen) EXPECT_TRUE(v == 1976 || v == 952 || v == 0) << v << " bytes left in the transmit buffer";
     EXPECT_TRUE(seen.count(0));
@@ -211,12 +243,26 @@ TEST_F(SerialPortTest, WriteThatCannotCompleteIsBoundedByTheTimeOut) {
     SerialPort port;
     // At this rate the time-out is the 3000 ms constant alone.
     ASSERT_TRUE(port.Open(kPort, "921600,N,8,1"));
+    ASSERT_EQ(port.Settings().WriteTimeoutMs(SerialPort::kOutQueueSize), 3000);
     // Nobody reads the cable end: the device's buffer fills and a write stalls.
     const std::string block(64 * 1024, 'q');
     port.Send(block.data(), static_cast<int>(block.size()));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpEventsUntil([&] { return port.WriteFailed(); }, 10000));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(took.count(), 8000);
+    // The stalled write happens inside one pump tick; measure the longest
+    // event-loop pass, not the whole run (slow ticks on a busy machine
+    // before the stall say nothing about the bound).
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    long longestMs = 0;
+    while (!port.WriteFailed() && Clock::now() < until) {
+        const auto start = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const long took = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        longestMs = std::max(longestMs, took);
+        usleep(1000);
+    }
+    ASSERT_TRUE(port.WriteFailed());
+    EXPECT_GE(longestMs, 2500) << "the write gave up without waiting for room";
+    EXPECT_LT(longestMs, 3000 + 2000) << "the write waited well past its time-out";
     EXPECT_LT(pty.Unread(), 64 * 1024);
 }

@@ -119,6 +119,19 @@ void SimRadio::ResetLog() {
     frame_.clear();
 }
 
+bool SimRadio::HangUp(int timeoutMs) {
+    hangUpRequested_ = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (master_ < 0) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 EepromImage SimRadio::MakeValidImage(ModelType model) {
     EepromImage image;
     image.Resize(map::kMapSize);
@@ -163,6 +176,11 @@ void SimRadio::Run() {
             if (master_ < 0) {
                 timeoutMs = -1;
             } else {
+                if (hangUpRequested_) {
+                    HangUpNow();
+                    hangUpRequested_ = false;
+                    continue;
+                }
                 cachedSpeed_ = ComputerSpeed();
                 if (config_.fault == Fault::HangUp && config_.faultParam == 0 && cachedSpeed_ == 38400 &&
                     log_.lineBaud == 38400) {

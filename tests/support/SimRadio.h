@@ -102,6 +102,9 @@ public:
     Log GetLog();
     // Forgets the log and written addresses, back to 9600 baud.
     void ResetLog();
+    // Pulls the cable now, from the caller's thread: returns once the line
+    // is dead (true), so the program's next write is refused for certain.
+    bool HangUp(int timeoutMs = 5000);
 
     // A 16385-byte image that passes the strict image check: model code,
     // revision, maker signatures, the 256-channel bit as asked, and a
@@ -128,6 +131,7 @@ private:
     std::string slavePath_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> hangUpRequested_{false};
 
     std::mutex mutex_;  // guards everything below
     Config config_;

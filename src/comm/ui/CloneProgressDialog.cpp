@@ -54,6 +54,9 @@ QtCloneUi::~QtCloneUi() { CloseProgress(); }
 
 void QtCloneUi::DisableMainWindow() {
     if (mainWindow_) mainWindow_->setEnabled(false);
+    // Disabling the owner disables its child windows too; the dialog would
+    // then paint its bar in the greyed-out colours.
+    if (dialog_) dialog_->setEnabled(true);
 }
 
 void QtCloneUi::EnableMainWindow() {
