@@ -12,15 +12,6 @@
 #include <cstdio>
 
 namespace {
-// The image goes to the radio normalised against the model's initial image,
-// as the program does before every clone write.
-void NormaliseForWrite(EepromImage& image, ModelType model) {
-    ModelDocument doc;
-    doc.model = model;
-    LoadInitialImage(doc, model);
-    PrepareImage(image, doc.initial, model);
-}
-
 int Run(CliContext& ctx) {
     CloneCliOptions options;
     if (!ParseCloneOptions(ctx.args, false, options) || options.positional.size() != 1) {
@@ -31,9 +22,16 @@ int Run(CliContext& ctx) {
     image.Resize(map::kMapSize);
     const FileError opened = OpenCloneDataFile(options.positional[0], image);
     if (opened != FileError::None) return kCliFileErrorBase + ToInt(opened);
-    const ModelType model = ModelOfImage(image);
+    // Adopted as the program adopts an opened file: the model comes from the
+    // image's bits, the bits are rewritten from the model and the image is
+    // normalised against that model's initial image.
+    ModelDocument doc;
+    doc.model = ModelOfImage(image);
+    LoadInitialImage(doc, doc.model);
+    AdoptImage(doc, image);
+    const ModelType model = doc.model;
     // A radio without a single channel is useless: refused before the radio is asked.
-    if (!HasUsedChannel(image, model)) {
+    if (!HasUsedChannel(doc.working, model)) {
         AppPrompt().Ask(AppText().GetMessage("GI_AppMess_CloneErr_NoActualCh"), AppText().GetText("GI_Sys_AppTitle"),
                         PromptIcon::Error, PromptButtons::Ok);
         return kCliNoChannel;
@@ -48,8 +46,9 @@ int Run(CliContext& ctx) {
                         PromptButtons::Ok);
         return kCliWriteRefused;
     }
-    NormaliseForWrite(image, model);
-    const int written = session.Write(image, ChooseWriteRanges(model, session.Identity(), false));
+    // Normalised once more right before the write, as the program does.
+    PrepareImage(doc.working, doc.initial, model);
+    const int written = session.Write(doc.working, ChooseWriteRanges(model, session.Identity(), false));
     if (written == clonecode::kOk) std::printf("ok\n");
     return written;
 }

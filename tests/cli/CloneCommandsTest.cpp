@@ -188,6 +188,27 @@ TEST_F(CloneCommandsTest, WriteRefusesImagesTheRadioCannotHold) {
     EXPECT_EQ(sim.GetLog().commands, (std::vector<uint8_t>{0xE0, 0xE0}));
 }
 
+// A file opens by its own model bits; the program then rewrites the bits from
+// that model, so a Nurv image that lost its 256-channel bit reaches the radio
+// with the bit set again.
+TEST_F(CloneCommandsTest, WriteSendsTheModelBitsOfTheAdoptedModel) {
+    Configure(0x0200, true);
+    EepromImage blank;
+    blank.Resize(map::kMapSize);
+    sim.SetMemory(blank);
+    EepromImage image = SimRadio::MakeValidImage(ModelType::NurvLmr);
+    image.SetByte(map::kAddrModelBits, image.GetByte(map::kAddrModelBits) & ~0x10);
+    ASSERT_EQ(ModelOfImage(image), ModelType::NurvLmr);
+    const std::string path = dir.File("nurv.dat");
+    // Without the bit the file covers the 8 KiB map only.
+    ASSERT_EQ(SaveCloneDataFile(path, image, ModelType::Lmr128, false), FileError::None);
+    const CommandResult r = RunCli({"write", path, "--port", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const EepromImage memory = sim.Memory();
+    EXPECT_EQ(memory.GetByte(map::kAddrModelBits) & 0x18, 0x10);
+    EXPECT_EQ(memory.GetByte(map::kAddrNurvBits) & 0x04, 0x04);
+}
+
 TEST_F(CloneCommandsTest, WriteRefusesAnImageWithoutChannels) {
     const EepromImage empty = ShippedInitialImage(ModelType::Lmr256);
     const CommandResult r = RunCli({"write", SaveFile(empty, "empty.dat"), "--port", "3"});
