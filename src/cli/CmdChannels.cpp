@@ -42,12 +42,7 @@ int Run(CliContext& ctx) {
         return kCliUsageError;
     }
     EepromImage image;
-    image.Resize(map::kMapSize);
-    const FileError e = OpenCloneDataFile(ctx.args[0], image, false);
-    if (e != FileError::None) {
-        PrintFileError(e);
-        return ToInt(e);
-    }
+    if (const int rc = OpenFileForCommand(ctx.args[0], image); rc != 0) return rc;
     const ModelType model = ModelOfImage(image);
     const bool bankMode = !(image.GetByte(0x61) & 0x04);
     std::printf("row,bank,rx_hz,tx_hz,rx_tone,tx_tone,name,inhibit,tx_inhibit,scan_lists\n");

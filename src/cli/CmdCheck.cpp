@@ -15,12 +15,7 @@ int Run(CliContext& ctx) {
         return kCliUsageError;
     }
     EepromImage image;
-    image.Resize(map::kMapSize);
-    const FileError e = OpenCloneDataFile(ctx.args[0], image, false);
-    if (e != FileError::None) {
-        PrintFileError(e);
-        return ToInt(e);
-    }
+    if (const int rc = OpenFileForCommand(ctx.args[0], image); rc != 0) return rc;
     std::printf("ok %s\n", ModelName(ModelOfImage(image)));
     return 0;
 }

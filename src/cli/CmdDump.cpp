@@ -14,12 +14,7 @@ int Run(CliContext& ctx) {
         return kCliUsageError;
     }
     EepromImage image;
-    image.Resize(map::kMapSize);
-    const FileError e = OpenCloneDataFile(ctx.args[0], image, false);
-    if (e != FileError::None) {
-        PrintFileError(e);
-        return ToInt(e);
-    }
+    if (const int rc = OpenFileForCommand(ctx.args[0], image); rc != 0) return rc;
     // The part of the image the file covers.
     const bool big = image.GetByte(map::kAddrModelBits) & 0x10;
     const AddressRange& range = (big ? ImageRange16K : ImageRange8K)[0];
