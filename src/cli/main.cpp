@@ -25,7 +25,13 @@ void PrintHelp() {
     auto commands = CliCommands();
     std::sort(commands.begin(), commands.end(),
               [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (const auto& c : commands) std::printf("  %-40s %s\n", c.usage, c.summary);
+    for (const auto& c : commands) {
+        // Long usages get the summary on a line of its own.
+        if (std::strlen(c.usage) > 38)
+            std::printf("  %s\n  %-40s %s\n", c.usage, "", c.summary);
+        else
+            std::printf("  %-40s %s\n", c.usage, c.summary);
+    }
 }
 }  // namespace
 
