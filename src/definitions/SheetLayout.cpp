@@ -117,6 +117,10 @@ void SheetLayout::LayoutRows(const std::string& cellsKey) {
         if (!line.empty() && line[0] == ':') {
             ForEachGroup(std::string_view(line).substr(1), [this](std::string_view c) { ApplyRowCommand(c); });
             if (state_.loopStart >= 0 && state_.loopEnd >= 0 && state_.loopCount > 0) {
+                // A count no sheet can hold (a damaged or mistyped overlay) would
+                // exhaust memory: it is a broken definition like any other.
+                const long long added = static_cast<long long>(state_.loopCount - 1) * state_.bodyRows;
+                if (static_cast<long long>(rowMap_.size()) + added > kMaxRows) FatalStop("Illegal Cell assign");
                 for (int k = 1; k < state_.loopCount; ++k) {
                     for (int i = 0; i < state_.bodyRows; ++i) {
                         rowMap_.push_back({state_.loopStart + 1 + i, state_.selectAllowed});

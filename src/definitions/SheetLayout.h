@@ -44,6 +44,9 @@ struct RowMapEntry {
 
 class SheetLayout {
 public:
+    // Far above any real sheet (a 256-channel list plus its headings).
+    static constexpr int kMaxRows = 65536;
+
     SheetLayout(TextStore& store, std::string sheetKey, const SheetEnvironment& env);
     virtual ~SheetLayout();
     SheetLayout(const SheetLayout&) = delete;

@@ -314,6 +314,9 @@ TEST_F(Layout, MskColumnsHideWithoutNurvSignalling) {
 TEST_F(Layout, BrokenSheetsStop) {
     EXPECT_EXIT(Make(SheetKind::Plain, "", {}), testing::ExitedWithCode(3), "Illegal Cell assign");
     EXPECT_EXIT(Make(SheetKind::Plain, "", {":(SelectON)"}), testing::ExitedWithCode(3), "Illegal Cell assign");
+    // A loop count no sheet can hold stops instead of exhausting memory.
+    EXPECT_EXIT(Make(SheetKind::Plain, "", {":(LoopFrom 2000000000)", "a", "b", ":(LoopTo)"}),
+                testing::ExitedWithCode(3), "Illegal Cell assign");
     auto l = Make(SheetKind::Plain, "", {"a|b"});
     EXPECT_EXIT(l->CellAt(2, 0), testing::ExitedWithCode(3), "Illegal Cell selection");
     EXPECT_EXIT(l->CellAt(0, -1), testing::ExitedWithCode(3), "Illegal Cell selection");
