@@ -190,8 +190,15 @@ int SerialPort::InputWaiting() const {
     return count;
 }
 
+namespace {
+SerialPort::DriverQueueQuery driverQueueQuery = nullptr;
+}
+
+void SerialPort::SetDriverQueueQuery(DriverQueueQuery query) { driverQueueQuery = query; }
+
 int SerialPort::DriverOutputQueued() const {
     if (!IsOpen()) return 0;
+    if (driverQueueQuery) return driverQueueQuery(fd_);
     int count = 0;
     if (::ioctl(fd_, TIOCOUTQ, &count) != 0 || count < 0) return 0;
     return count;

@@ -73,6 +73,10 @@ public:
     int InputWaiting() const;
     // Bytes in the driver's transmit queue (0 when closed or on failure).
     int DriverOutputQueued() const;
+    // Stand-in for the driver's transmit-queue count of every port (a test
+    // driver that never drains); null asks the driver again.
+    using DriverQueueQuery = int (*)(int fd);
+    static void SetDriverQueueQuery(DriverQueueQuery query);
     // DriverOutputQueued() plus the bytes still in the transmit buffer.
     int OutputPending() const;
 

@@ -435,17 +435,6 @@ INSTANTIATE_TEST_SUITE_P(Speeds, CloneCablePulledTest, ::testing::Values(false, 
 
 // ------------------------------------------------------------ deadlines
 
-// The engine's deadlines read OneShotTimer's clock; this one moves only when told.
-class ManualClock {
-public:
-    ManualClock() { OneShotTimer::SetClockSource([this] { return now_.load(); }); }
-    ~ManualClock() { OneShotTimer::SetClockSource({}); }
-    void Advance(int ms) { now_ += ms; }
-
-private:
-    std::atomic<int64_t> now_{5'000'000};
-};
-
 struct DeadlineCase {
     const char* name;
     uint8_t operation;
@@ -495,6 +484,36 @@ INSTANTIATE_TEST_SUITE_P(
         DeadlineCase{"WriteEndReply", clonecode::kOpWrite, SimRadio::Fault::Silence, CloneEngine::kAwaitE6, true, 2000,
                      clonecode::kNoResponse}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A driver whose transmit queue never empties.
+int StuckDriverQueue(int) { return 1; }
+
+struct ScopedStuckDriver {
+    ScopedStuckDriver() { SerialPort::SetDriverQueueQuery(&StuckDriverQueue); }
+    ~ScopedStuckDriver() { SerialPort::SetDriverQueueQuery(nullptr); }
+};
+
+TEST_F(CloneEngineTest, DrainThatNeverEndsIsCutOffByItsDeadline) {
+    // The reply has been taken, but the driver never reports its output
+    // gone: the drain gives up exactly at its deadline, replacing the
+    // result with the no-response code, and still closes the port.
+    ManualClock clock;
+    ResultCatcher catcher;
+    ASSERT_TRUE(engine.StartInfo(&ResultCatcher::Catch, &catcher));
+    ASSERT_TRUE(StepUntil([&] { return !engine.IsBusy() || engine.State() == CloneEngine::kDrain; }));
+    ASSERT_EQ(engine.State(), CloneEngine::kDrain);
+    ScopedStuckDriver stuck;
+    clock.Advance(999);
+    PumpEventsFor(100);
+    EXPECT_EQ(engine.State(), CloneEngine::kDrain) << "left the drain before its deadline";
+    EXPECT_EQ(catcher.calls, 0);
+    clock.Advance(1);
+    ASSERT_TRUE(catcher.Wait());
+    EXPECT_EQ(catcher.result->code, clonecode::kNoResponse);
+    EXPECT_EQ(catcher.result->code1, 0x2140);  // the reply itself was good
+    EXPECT_FALSE(engine.IsBusy());
+    EXPECT_FALSE(engine.Port().IsOpen());
+}
 
 // ------------------------------------------------------------ life cycle
 

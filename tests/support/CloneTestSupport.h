@@ -7,6 +7,8 @@
 #include "support/SimRadio.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,3 +41,16 @@ struct ResultCatcher {
 
 // Engine set up as the application does for the given speed, on port 1.
 void ConfigureEngine(CloneEngine& engine, bool highSpeed);
+
+// The engine's deadlines read OneShotTimer's clock; this one moves only when told.
+class ManualClock {
+public:
+    ManualClock() { OneShotTimer::SetClockSource([this] { return now_.load(); }); }
+    ~ManualClock() { OneShotTimer::SetClockSource({}); }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+    void Advance(int ms) { now_ += ms; }
+
+private:
+    std::atomic<int64_t> now_{5'000'000};
+};
