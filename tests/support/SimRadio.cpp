@@ -108,6 +108,11 @@ SimRadio::Log SimRadio::GetLog() {
     return log_;
 }
 
+bool SimRadio::Quiet() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return line_.empty() && outPending_.empty();
+}
+
 void SimRadio::ResetLog() {
     std::lock_guard<std::mutex> lock(mutex_);
     log_ = Log{};

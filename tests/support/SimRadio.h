@@ -100,6 +100,9 @@ public:
     // One bit per address the computer has written since the last reset.
     std::vector<bool> WrittenAddresses();
     Log GetLog();
+    // Nothing waits to go on the line or to the computer: everything the
+    // radio (and the echo) had to say has been handed to the pseudo-terminal.
+    bool Quiet();
     // Forgets the log and written addresses, back to 9600 baud.
     void ResetLog();
     // Pulls the cable now, from the caller's thread: returns once the line
