@@ -372,9 +372,12 @@ protected:
         // Now and then the echo of one byte the computer sends comes back
         // altered (the index may lie beyond what the operation sends).
         const int wrongEcho = maker.Chance(10) ? maker.Pick(operation == clonecode::kOpWrite ? 160 : 60) : -1;
+        // Now and then the radio talks over a write's data.
+        const std::string chatter = operation == clonecode::kOpWrite && maker.Chance(10) ? maker.Junk(6) : "";
         const std::string reply = maker.Reply(operation, countCheck);
         SCOPED_TRACE("seed " + std::to_string(seed) + (highSpeed ? ", high speed" : "") +
-                     ", wrong echo at " + std::to_string(wrongEcho) + ", reply: " + Printable(reply));
+                     ", wrong echo at " + std::to_string(wrongEcho) + ", chatter: " + Printable(chatter) +
+                     ", reply: " + Printable(reply));
 
         SimRadio::Config config = sim.GetConfig();
         config.rawReply.assign(reply.begin(), reply.end());
@@ -388,6 +391,7 @@ protected:
         // what still reaches the port after its input flush would spoil the echo.
         ASSERT_TRUE(PumpEventsUntil([&] { return sim.Quiet(); }, 5000));
         PumpEventsFor(20);
+        config.chatterAfterWriteRequest.assign(chatter.begin(), chatter.end());
         sim.SetConfig(config);
         sim.ResetLog();
         ConfigureEngine(engine, highSpeed);
@@ -415,9 +419,10 @@ protected:
         EXPECT_EQ(r.operation, operation);
         EXPECT_EQ(r.image.Size(), map::kMapSize);
 
-        // An echo that came back altered ends the operation with the echo error, whatever followed.
+        // An echo that came back altered, or radio bytes mixed into the
+        // echo, end the operation with the echo error, whatever followed.
         const long sent = sim.GetLog().computerBytes;
-        if (config.fault == SimRadio::Fault::WrongEcho && wrongEcho < sent) {
+        if ((config.fault == SimRadio::Fault::WrongEcho && wrongEcho < sent) || !chatter.empty()) {
             EXPECT_EQ(r.code, clonecode::kEchoError) << "sent " << sent;
             return;
         }

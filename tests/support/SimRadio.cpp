@@ -334,6 +334,7 @@ void SimRadio::HandleFrame(double at) {
     case 0xE3:
         if (payload.size() != 4) { log_.framesRejected++; return; }
         writeMode_ = true;
+        for (uint8_t b : config_.chatterAfterWriteRequest) line_.push_back({b, false, at});
         return;
     case 0xE4: {
         log_.dataFramesReceived++;

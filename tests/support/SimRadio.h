@@ -59,6 +59,9 @@ public:
         // When not empty, the radio answers E0, E2 and a write's E5 with
         // exactly these bytes instead of its own reply.
         std::vector<uint8_t> rawReply;
+        // Bytes the radio puts on the line as soon as it has heard a write
+        // request (E3), while the computer goes on sending its data.
+        std::vector<uint8_t> chatterAfterWriteRequest;
         bool paced = false;            // bytes take their wire time at the line speed
         Fault fault = Fault::None;
         int faultParam = 0;
