@@ -484,6 +484,7 @@ TEST_P(CloneRandomReplyTest, EveryOperationEndsWithADefinedCode) {
     for (int i = 0; i < c.runs && !HasFatalFailure(); ++i) RunOne(c.operation, c.firstSeed + static_cast<uint32_t>(i));
 }
 
+// A seed that once failed stays as a case of its own: {name, operation, seed, 1}.
 INSTANTIATE_TEST_SUITE_P(Seeds, CloneRandomReplyTest,
                          ::testing::Values(RandomCase{"Info", clonecode::kOpInfo, 1000, 12},
                                            RandomCase{"Read", clonecode::kOpRead, 2000, 16},
