@@ -51,10 +51,14 @@ std::string Printable(const std::string& bytes) {
 
 class ReplyMaker {
 public:
-    explicit ReplyMaker(uint32_t seed) : rng_(seed) {}
+    // range: the one address range a read asks for.
+    ReplyMaker(uint32_t seed, AddressRange range) : range_(range), rng_(seed) {}
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     bool Chance(int percent) { return Pick(100) < percent; }
+    // Per-frame damage of a long read is rarer, so that it reaches its middle and end.
+    bool FrameChance(int percent) { return Pick(100 * FrameRarity()) < percent; }
+    int FrameRarity() const { return range_.last - range_.first < 256 ? 1 : 100; }
     uint8_t AnyByte() { return static_cast<uint8_t>(Pick(256)); }
 
     // A byte a receiver is likely to trip over: frame marks, addresses,
@@ -91,25 +95,25 @@ public:
         return Frame(body);
     }
 
-    // Data frames for 0x0010-0x002F split at random points, each possibly
+    // Data frames for the read's range split at random points, each possibly
     // spoilt on purpose, then an end frame (with the frame count digits
     // when the read counts frames).
     std::string ReadReply(bool countCheck) {
         std::string out;
         int frames = 0;
-        int address = 0x0010;
-        while (address <= 0x002F) {
-            const int count = std::min(1 + Pick(32), 0x0030 - address);
+        int address = range_.first;
+        while (address <= range_.last) {
+            const int count = std::min(1 + Pick(32), range_.last + 1 - address);
             const std::string frame = DataFrame(address, count);
             address += count;
-            if (Chance(5)) continue;  // lost on the way
+            if (FrameChance(5)) continue;  // lost on the way
             out += frame;
             ++frames;
-            if (Chance(5)) {  // sent twice
+            if (FrameChance(5)) {  // sent twice
                 out += frame;
                 ++frames;
             }
-            if (Chance(8)) out += Junk(6);
+            if (FrameChance(8)) out += Junk(6);
         }
         std::string end = "\xE5" "Vexo Inc.";
         if (countCheck) end += Hex2(Chance(80) ? frames : frames + 1 + Pick(3));
@@ -167,13 +171,13 @@ private:
         int checksumDelta = 0;
         std::string tail;
         int countOnWire = count;
-        switch (Pick(40)) {
+        switch (Pick(40 * FrameRarity())) {
         case 0: lower = true; break;
         case 1: checksumDelta = 1 + Pick(255); break;
         case 2: countOnWire = (count + 1 + Pick(254)) & 0xFF; break;    // a wrong count
         case 3: address = 0x4000 + Pick(0xC000); break;                 // far beyond the image
         case 4: address = 0x4000 - Pick(8); break;                      // across the end of the image
-        case 5: address = 0x0030 + Pick(0x100); break;                  // inside, but not asked for
+        case 5: address = (range_.last + 1 + Pick(0x100)) % 0x4000; break;  // inside, but not asked for
         case 6: count = countOnWire = 0; break;
         case 7: tail = Hex2(AnyByte()); break;                          // one byte too many
         case 8: tail = "0"; break;                                      // half a byte
@@ -190,6 +194,7 @@ private:
         return Frame(body + tail);
     }
 
+    AddressRange range_;
     std::mt19937 rng_;
 };
 
@@ -320,6 +325,7 @@ struct RandomCase {
     uint8_t operation;
     uint32_t firstSeed;
     int runs;
+    AddressRangeList readRanges = kTwoBlocks;  // one range
 };
 void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
@@ -365,8 +371,9 @@ protected:
         return true;
     }
 
-    void RunOne(uint8_t operation, uint32_t seed) {
-        ReplyMaker maker(seed);
+    void RunOne(uint8_t operation, uint32_t seed, AddressRangeList readRanges) {
+        const AddressRange asked = readRanges[0];
+        ReplyMaker maker(seed, asked);
         const bool countCheck = maker.Chance(30);
         const bool highSpeed = maker.Chance(15);
         // Now and then the echo of one byte the computer sends comes back
@@ -402,7 +409,7 @@ protected:
         bool started = false;
         switch (operation) {
         case clonecode::kOpInfo: started = engine.StartInfo(&ResultCatcher::Catch, &catcher); break;
-        case clonecode::kOpRead: started = engine.StartRead(kTwoBlocks, &ResultCatcher::Catch, &catcher); break;
+        case clonecode::kOpRead: started = engine.StartRead(readRanges, &ResultCatcher::Catch, &catcher); break;
         default: started = engine.StartWrite(image, kOneBlock, &ResultCatcher::Catch, &catcher); break;
         }
         ASSERT_TRUE(started);
@@ -428,7 +435,7 @@ protected:
         }
 
         if (operation == clonecode::kOpRead) {
-            const ReadOutcome want = ExpectedRead(reply, kTwoBlocks, map::kMapSize, countCheck);
+            const ReadOutcome want = ExpectedRead(reply, readRanges, map::kMapSize, countCheck);
             EXPECT_EQ(r.code, want.code < 0 ? clonecode::kNoResponse : want.code);
             // Delivered as received, success or not; success only with exactly the asked addresses.
             EXPECT_EQ(std::memcmp(r.image.Data(), want.image.data(), want.image.size()), 0);
@@ -437,7 +444,7 @@ protected:
             if (r.code == clonecode::kOk) {
                 for (int a = 0; a < map::kMapSize; ++a) {
                     const bool got = a / 8 < r.receivedBits.Length() && (r.receivedBits.Data()[a / 8] >> (a % 8)) & 1;
-                    ASSERT_EQ(got, a >= 0x0010 && a <= 0x002F) << "address " << a;
+                    ASSERT_EQ(got, a >= asked.first && a <= asked.last) << "address " << a;
                 }
             }
             return;
@@ -481,14 +488,16 @@ protected:
 
 TEST_P(CloneRandomReplyTest, EveryOperationEndsWithADefinedCode) {
     const RandomCase& c = GetParam();
-    for (int i = 0; i < c.runs && !HasFatalFailure(); ++i) RunOne(c.operation, c.firstSeed + static_cast<uint32_t>(i));
+    for (int i = 0; i < c.runs && !HasFatalFailure(); ++i) RunOne(c.operation, c.firstSeed + static_cast<uint32_t>(i), c.readRanges);
 }
 
 // A seed that once failed stays as a case of its own: {name, operation, seed, 1}.
 INSTANTIATE_TEST_SUITE_P(Seeds, CloneRandomReplyTest,
                          ::testing::Values(RandomCase{"Info", clonecode::kOpInfo, 1000, 12},
                                            RandomCase{"Read", clonecode::kOpRead, 2000, 16},
-                                           RandomCase{"Write", clonecode::kOpWrite, 3000, 12}),
+                                           RandomCase{"Write", clonecode::kOpWrite, 3000, 12},
+                                           // Many frames: replies split over reads and frames.
+                                           RandomCase{"Read8K", clonecode::kOpRead, 4000, 4, ImageRange8K}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
