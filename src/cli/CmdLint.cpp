@@ -1,6 +1,7 @@
 // ktr3300-cli lint: parses every definition of the overlay and reports every
 // error the program would stop on, instead of stopping at the first.
 #include "cli/Command.h"
+#include "cli/CloneFileOutput.h"
 
 #include "definitions/BitDialogDefinition.h"
 #include "definitions/CellSpec.h"
@@ -98,7 +99,7 @@ private:
 int Run(CliContext& ctx) {
     if (!ctx.args.empty()) {
         std::fprintf(stderr, "usage: ktr3300-cli lint\n");
-        return 2;
+        return kCliUsageError;
     }
     const std::string path = Globals().overlayPath.empty() ? OverlayFileName() : Globals().overlayPath;
     std::vector<std::string> keys, duplicates;

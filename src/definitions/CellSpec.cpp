@@ -11,9 +11,12 @@ using namespace deftext;
 namespace {
 const std::string kEmpty;
 
-// A model that includes itself would recurse without end.
+// A model that includes itself would recurse without end, and models that
+// each include the next several times would take exponential time.
 constexpr int kMaxIncludeDepth = 32;
+constexpr int kMaxIncludes = 1024;  // per cell; real cells use one or two
 int g_includeDepth = 0;
+int g_includeCount = 0;  // includes made since the outermost one began
 
 int MulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
@@ -99,6 +102,8 @@ void ApplyProperty(CellSpec& spec, std::string_view p) {
     if (StartsWith(p, "$")) {
         const std::string key = "CellModel_" + std::string(p.substr(1));
         if (g_includeDepth >= kMaxIncludeDepth) FatalStopF("Cell model include is recursive.\n'%s'", key.c_str());
+        if (g_includeDepth == 0) g_includeCount = 0;
+        if (++g_includeCount > kMaxIncludes) FatalStopF("Cell model includes are too many.\n'%s'", key.c_str());
         const std::string modelText = AppText().GetText(key);
         ++g_includeDepth;
         struct Leave {

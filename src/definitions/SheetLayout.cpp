@@ -137,6 +137,8 @@ void SheetLayout::LayoutRows(const std::string& cellsKey) {
         else state_.bodyRows = 0;
     }
     if (rowMap_.empty() || maxCells == 0) FatalStop("Illegal Cell assign");
+    if (static_cast<long long>(maxCells) * static_cast<long long>(rowMap_.size()) > kMaxCells)
+        FatalStop("Illegal Cell assign");
     cols_ = maxCells;
     rows_ = static_cast<int>(rowMap_.size());
 }

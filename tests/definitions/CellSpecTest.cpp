@@ -21,6 +21,15 @@ std::vector<std::string> ModelLines() {
         "(%CT_Null.CL_Misc_QuarterPillar)",
         "#CellModel_Loop",
         "($Loop)",
+        // Each includes the next eight times: 8^7 includes for Fan1.
+        "#CellModel_Fan1", "($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)",
+        "#CellModel_Fan2", "($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)",
+        "#CellModel_Fan3", "($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)",
+        "#CellModel_Fan4", "($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)",
+        "#CellModel_Fan5", "($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)",
+        "#CellModel_Fan6", "($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)",
+        "#CellModel_Fan7", "($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)",
+        "#CellModel_Fan8", "S",
     };
 }
 
@@ -227,11 +236,21 @@ TEST_F(CellParse, BrokenMarkupStopsWithItsMessage) {
         {"\\(@ch1+2", true, "Illegal Ch No."},
         {"{($Missing)}", true, "TXBK Error !\nThe index 'CellModel_Missing' was not found."},
         {"{($Loop)}", true, "Cell model include is recursive."},
+        {"{($Fan1)}", true, "Cell model includes are too many.\n'CellModel_Fan"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(Parse(c.source, nullptr, c.counters), testing::ExitedWithCode(3), testing::HasSubstr(c.message))
             << c.source;
     }
+}
+
+// The include count is per cell: many cells that each include a model a few
+// hundred times all parse.
+TEST_F(CellParse, IncludeLimitCountsPerCell) {
+    std::string row;
+    for (int i = 0; i < 300; ++i) row += "($Fan7)";  // 300 x 9 includes
+    row = "{" + row + "}x";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Parse(row).Selectable());
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool IsDefinedStop(const std::string& m) {
     static const Naming kNaming[] = {{"Cannot use the specified category.\n'", "'"},
                                      {"Cannot use the specified cell.\n'", "'"},
                                      {"TXBK Error !\nThe index '", "' was not found."},
-                                     {"Cell model include is recursive.\n'", "'"}};
+                                     {"Cell model include is recursive.\n'", "'"},
+                                     {"Cell model includes are too many.\n'", "'"}};
     for (const auto& n : kNaming) {
         if (m.size() >= n.head.size() + n.tail.size() && m.compare(0, n.head.size(), n.head) == 0 &&
             m.compare(m.size() - n.tail.size(), n.tail.size(), n.tail) == 0)
@@ -244,6 +245,22 @@ TEST_F(DamagedDefinitions, MutatedSheetLaysOutOrStops) {
                 layout->Load();
             })) << "seed " << seed << " case " << i << ":\n" << Printable(sections);
             SetAppText(shipped);
+        }
+    }
+}
+
+// Seed 21 (case 76) made a model name of some 8000 bytes: the stop message
+// was cut at 2 KB and lost its closing text.
+TEST_F(DamagedDefinitions, StopMessagesKeepLongNamesWhole) {
+    const std::string name(6000, 'Q');
+    for (const std::string& cell : {"{($" + name + ")}", "{(%CL_" + name + ")}", "{(%CT_" + name + ".CL_Null)}"}) {
+        CellSpec spec;
+        try {
+            ParseCell(spec, cell, nullptr, nullptr, false);
+            ADD_FAILURE() << "no stop";
+        } catch (const Stopped& s) {
+            EXPECT_TRUE(IsDefinedStop(s.message)) << s.message.substr(0, 80);
+            EXPECT_NE(s.message.find(name), std::string::npos);
         }
     }
 }

@@ -317,6 +317,9 @@ TEST_F(Layout, BrokenSheetsStop) {
     // A loop count no sheet can hold stops instead of exhausting memory.
     EXPECT_EXIT(Make(SheetKind::Plain, "", {":(LoopFrom 2000000000)", "a", "b", ":(LoopTo)"}),
                 testing::ExitedWithCode(3), "Illegal Cell assign");
+    // So does a loop over a row of a thousand cells (a damaged line of "|").
+    EXPECT_EXIT(Make(SheetKind::Plain, "", {":(LoopFrom 1000)", std::string(999, '|'), ":(LoopTo)"}),
+                testing::ExitedWithCode(3), "Illegal Cell assign");
     auto l = Make(SheetKind::Plain, "", {"a|b"});
     EXPECT_EXIT(l->CellAt(2, 0), testing::ExitedWithCode(3), "Illegal Cell selection");
     EXPECT_EXIT(l->CellAt(0, -1), testing::ExitedWithCode(3), "Illegal Cell selection");
