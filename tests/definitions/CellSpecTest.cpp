@@ -253,4 +253,12 @@ TEST_F(CellParse, IncludeLimitCountsPerCell) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Parse(row).Selectable());
 }
 
+// A counter stepped past the largest value wraps to the smallest (found by
+// the damaged-definition tests under the undefined-behaviour checker).
+TEST_F(CellParse, CounterStepWrapsAtTheLargestValue) {
+    Parse("{(@ch4=2147483647)(@ch4++)}");
+    EXPECT_EQ(counters_[4], INT32_MIN);
+    EXPECT_EQ(Parse("\\(@ch4+1)").Text(), "-21474");  // cut to six characters
+}
+
 }  // namespace

@@ -311,6 +311,15 @@ TEST_F(Layout, MskColumnsHideWithoutNurvSignalling) {
     EXPECT_TRUE(shown->CellAt(4, 1).Selectable());
 }
 
+// Repeated rows count the index up and wrap past the largest value.
+TEST_F(Layout, RepeatedRowIndexWraps) {
+    auto l = Make(SheetKind::Plain, "", {":(LoopFrom 3)", "{(%CL_Mch_No[2147483647])}x", ":(LoopTo)"});
+    ASSERT_EQ(l->RowCount(), 3);
+    EXPECT_EQ(l->CellAt(0, 0).index, INT32_MAX);
+    EXPECT_EQ(l->CellAt(0, 1).index, INT32_MIN);
+    EXPECT_EQ(l->CellAt(0, 2).index, INT32_MIN + 1);
+}
+
 TEST_F(Layout, BrokenSheetsStop) {
     EXPECT_EXIT(Make(SheetKind::Plain, "", {}), testing::ExitedWithCode(3), "Illegal Cell assign");
     EXPECT_EXIT(Make(SheetKind::Plain, "", {":(SelectON)"}), testing::ExitedWithCode(3), "Illegal Cell assign");
