@@ -32,4 +32,21 @@ TEST(DamagedOverlayLint, ReportsAndExitsWithItsStatus) {
     }
 }
 
+// An outline whose lines step in and out ("+a", " +b", ...) read each deeper
+// line a second time; the store went back to body line 0 for that, so a long
+// body took time quadratic in its length (minutes for this one).
+TEST(DamagedOverlayLint, LongZigzagOutlineDoesNotHang) {
+    std::string shipped = ReadFileBytes(BuiltDataPath("KTR3300.OVL"));
+    shipped.resize(shipped.rfind("#End_Of_Ovl"));
+    std::string body;
+    for (int k = 0; k < 40000; ++k) body += k % 2 == 0 ? "+a\n" : " +b{(%CL_PMenu_Copy)}\n";
+    TempDir dir;
+    const std::string path = dir.File("Z.OVL");
+    WriteFileBytes(path, shipped + "#Zig_BasicCell\n{($Basic)}\n#Zig_Body\n" + body + "#\n#End_Of_Ovl\n");
+    const BoundedResult r = RunCliBounded({"--overlay", path, "lint"}, 20);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.out << r.result.err;
+    EXPECT_THAT(r.result.out, testing::HasSubstr("lint: 0 errors"));
+}
+
 }  // namespace
