@@ -4,6 +4,8 @@
 #include "definitions/TextUtil.h"
 #include "shell/FatalStop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 using namespace deftext;
@@ -18,10 +20,16 @@ constexpr int kMaxIncludes = 1024;  // per cell; real cells use one or two
 int g_includeDepth = 0;
 int g_includeCount = 0;  // includes made since the outermost one began
 
+// Font values from a damaged definition can be huge: keep them in range (and
+// their sign, which tells character from cell heights) instead of wrapping.
+int Saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, -INT_MAX, INT_MAX));
+}
+
 int MulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
     long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
-    return static_cast<int>(q);
+    return Saturate(q);
 }
 
 // "@ch" plus exactly one digit; returns the counter number and the length
@@ -42,7 +50,7 @@ bool ScaledValue(std::string_view field, int current, int& out) {
     if (!field.empty() && field[0] == '%') {
         long p = ParseDecimal(field.substr(1));
         long long v = static_cast<long long>(current) * p / 100;
-        out = v == 0 ? 1 : static_cast<int>(v);
+        out = v == 0 ? 1 : Saturate(v);
         return true;
     }
     long v = ParseDecimal(field);
