@@ -44,14 +44,19 @@ bool ReadKeys(const std::string& path, std::vector<std::string>& keys, std::vect
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 2 || line[0] != '#') continue;
-        std::string key = line.substr(1);
-        if (!seen.insert(key).second) {
-            duplicates.push_back(key);
-            continue;
+        // The store reads a physical line longer than its limit as several
+        // lines, each of which may be a header: see the keys it sees.
+        for (size_t at = 0; at < line.size(); at += TextStore::kMaxLine) {
+            const std::string piece = line.substr(at, TextStore::kMaxLine);
+            if (piece.size() < 2 || piece[0] != '#') continue;
+            std::string key = piece.substr(1);
+            if (!seen.insert(key).second) {
+                duplicates.push_back(key);
+                continue;
+            }
+            keys.push_back(key);
+            if (key == "End_Of_Ovl") return true;
         }
-        keys.push_back(key);
-        if (key == "End_Of_Ovl") break;
     }
     return true;
 }

@@ -129,4 +129,19 @@ TEST_F(CliOverlay, LintReportsEveryErrorWithItsKey) {
     EXPECT_THAT(r.out, HasSubstr("lint: 7 errors in "));
 }
 
+// Lines longer than the store's 8191 bytes are read as several lines; lint
+// checks the sections as the store sees them.
+TEST_F(CliOverlay, LintSeesHeadersAsTheStoreSplitsLongLines) {
+    const std::string longKey = "CellModel_" + std::string(9000, 'Q');
+    const std::string path = Write("#Caption\n" + std::string(8191, 'x') + "#CellModel_Hidden\n(%CL_Bogus)\n#" +
+                                   longKey + "\n(%CL_Gone)\n");
+    auto r = RunCli({"--overlay", path, "lint"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("CellModel_Hidden: Cannot use the specified cell. 'CL_Bogus'\n"));
+    // The store's key is the first 8190 bytes after the "#", and the rest of
+    // the header line is its body line 0: no "index not found" for it.
+    EXPECT_THAT(r.out, Not(HasSubstr("TXBK")));
+    EXPECT_THAT(r.out, HasSubstr("lint: 1 error in "));
+}
+
 }  // namespace
