@@ -149,17 +149,19 @@ void SheetLayout::Measure(const CellSpec& cell, int column, int row) {
     if (!f) f = basic_.EffectiveFont();
     const FontDesc font = f ? *f : FontDesc{};
     const std::string_view text = cell.Text();
-    int width = 0, height = 0;
+    // Sums in 64 bits and a cap: a damaged font height or a line of thousands
+    // of characters must not overflow the sizes.
+    long long lineWidth = 0, lineHeights = 0;
     for (size_t start = 0;;) {
         size_t lf = text.find('\n', start);
         std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-        width = std::max(width, measurer_->LineWidth(font, line));
-        height += measurer_->LineHeight(font);
+        lineWidth = std::max<long long>(lineWidth, measurer_->LineWidth(font, line));
+        lineHeights += measurer_->LineHeight(font);
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
-    width += 8 * printScale_;
-    height += 2 * printScale_;
+    const int width = static_cast<int>(std::min<long long>(lineWidth + 8LL * printScale_, kMaxCellExtent));
+    const int height = static_cast<int>(std::min<long long>(lineHeights + 2LL * printScale_, kMaxCellExtent));
     if (cell.format & kFmtAutoWidth) {
         int& w = colWidths_[static_cast<size_t>(column)];
         w = std::max(w, width);

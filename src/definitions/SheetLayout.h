@@ -49,6 +49,8 @@ public:
     // Columns x rows: a damaged overlay that loops over a row of thousands of
     // "|" would otherwise ask for gigabytes of cells.
     static constexpr long long kMaxCells = 262144;
+    // Largest measured column width or row height in pixels.
+    static constexpr int kMaxCellExtent = 32767;
 
     SheetLayout(TextStore& store, std::string sheetKey, const SheetEnvironment& env);
     virtual ~SheetLayout();

@@ -35,7 +35,8 @@ bool IsDefinedStop(const std::string& m) {
                                      {"Cannot use the specified cell.\n'", "'"},
                                      {"TXBK Error !\nThe index '", "' was not found."},
                                      {"Cell model include is recursive.\n'", "'"},
-                                     {"Cell model includes are too many.\n'", "'"}};
+                                     {"Cell model includes are too many.\n'", "'"},
+                                     {"Outline nesting is too deep.\n'", "'"}};
     for (const auto& n : kNaming) {
         if (m.size() >= n.head.size() + n.tail.size() && m.compare(0, n.head.size(), n.head) == 0 &&
             m.compare(m.size() - n.tail.size(), n.tail.size(), n.tail) == 0)

@@ -311,6 +311,14 @@ TEST_F(Layout, MskColumnsHideWithoutNurvSignalling) {
     EXPECT_TRUE(shown->CellAt(4, 1).Selectable());
 }
 
+// Measured sizes stay in range whatever the font height (found under the
+// undefined-behaviour checker: a saturated height plus the margin overflowed).
+TEST_F(Layout, HugeFontHeightIsCapped) {
+    auto l = Make(SheetKind::Plain, "", {"{WH(Font=,,,,99999999999,,)}x|{WH(Font=,,,-2147483647,,,)}a\\nb"});
+    EXPECT_EQ(l->RowHeight(0), SheetLayout::kMaxCellExtent);
+    EXPECT_EQ(l->ColumnWidth(0), 8 + 8);
+}
+
 // Repeated rows count the index up and wrap past the largest value.
 TEST_F(Layout, RepeatedRowIndexWraps) {
     auto l = Make(SheetKind::Plain, "", {":(LoopFrom 3)", "{(%CL_Mch_No[2147483647])}x", ":(LoopTo)"});
