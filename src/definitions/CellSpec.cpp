@@ -16,7 +16,9 @@ const std::string kEmpty;
 // A model that includes itself would recurse without end, and models that
 // each include the next several times would take exponential time.
 constexpr int kMaxIncludeDepth = 32;
-constexpr int kMaxIncludes = 1024;  // per cell; real cells use one or two
+// Per include written in a cell, nested ones counted; real models nest one
+// or two. (A line holds at most some 1300 includes, so a cell stays bounded.)
+constexpr int kMaxIncludes = 1024;
 int g_includeDepth = 0;
 int g_includeCount = 0;  // includes made since the outermost one began
 

@@ -247,8 +247,8 @@ TEST_F(CellParse, BrokenMarkupStopsWithItsMessage) {
     }
 }
 
-// The include count is per cell: many cells that each include a model a few
-// hundred times all parse.
+// The include limit counts the includes nested in one written include: a
+// cell may write many includes of a model that itself includes others.
 TEST_F(CellParse, IncludeLimitCountsPerCell) {
     std::string row;
     for (int i = 0; i < 300; ++i) row += "($Fan7)";  // 300 x 9 includes
