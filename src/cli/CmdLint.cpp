@@ -1,6 +1,7 @@
 // ktr3300-cli lint: parses every definition of the overlay and reports every
 // error the program would stop on, instead of stopping at the first.
 #include "cli/Command.h"
+#include "cli/CloneFileOutput.h"
 
 #include "definitions/BitDialogDefinition.h"
 #include "definitions/CellSpec.h"
@@ -43,14 +44,19 @@ bool ReadKeys(const std::string& path, std::vector<std::string>& keys, std::vect
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() < 2 || line[0] != '#') continue;
-        std::string key = line.substr(1);
-        if (!seen.insert(key).second) {
-            duplicates.push_back(key);
-            continue;
+        // The store reads a physical line longer than its limit as several
+        // lines, each of which may be a header: see the keys it sees.
+        for (size_t at = 0; at < line.size(); at += TextStore::kMaxLine) {
+            const std::string piece = line.substr(at, TextStore::kMaxLine);
+            if (piece.size() < 2 || piece[0] != '#') continue;
+            std::string key = piece.substr(1);
+            if (!seen.insert(key).second) {
+                duplicates.push_back(key);
+                continue;
+            }
+            keys.push_back(key);
+            if (key == "End_Of_Ovl") return true;
         }
-        keys.push_back(key);
-        if (key == "End_Of_Ovl") break;
     }
     return true;
 }
@@ -98,7 +104,7 @@ private:
 int Run(CliContext& ctx) {
     if (!ctx.args.empty()) {
         std::fprintf(stderr, "usage: ktr3300-cli lint\n");
-        return 2;
+        return kCliUsageError;
     }
     const std::string path = Globals().overlayPath.empty() ? OverlayFileName() : Globals().overlayPath;
     std::vector<std::string> keys, duplicates;

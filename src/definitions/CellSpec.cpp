@@ -4,6 +4,8 @@
 #include "definitions/TextUtil.h"
 #include "shell/FatalStop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 using namespace deftext;
@@ -11,14 +13,25 @@ using namespace deftext;
 namespace {
 const std::string kEmpty;
 
-// A model that includes itself would recurse without end.
+// A model that includes itself would recurse without end, and models that
+// each include the next several times would take exponential time.
 constexpr int kMaxIncludeDepth = 32;
+// Per include written in a cell, nested ones counted; real models nest one
+// or two. (A line holds at most some 1300 includes, so a cell stays bounded.)
+constexpr int kMaxIncludes = 1024;
 int g_includeDepth = 0;
+int g_includeCount = 0;  // includes made since the outermost one began
+
+// Font values from a damaged definition can be huge: keep them in range (and
+// their sign, which tells character from cell heights) instead of wrapping.
+int Saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, -INT_MAX, INT_MAX));
+}
 
 int MulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
     long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
-    return static_cast<int>(q);
+    return Saturate(q);
 }
 
 // "@ch" plus exactly one digit; returns the counter number and the length
@@ -39,7 +52,7 @@ bool ScaledValue(std::string_view field, int current, int& out) {
     if (!field.empty() && field[0] == '%') {
         long p = ParseDecimal(field.substr(1));
         long long v = static_cast<long long>(current) * p / 100;
-        out = v == 0 ? 1 : static_cast<int>(v);
+        out = v == 0 ? 1 : Saturate(v);
         return true;
     }
     long v = ParseDecimal(field);
@@ -89,7 +102,7 @@ void ApplyCounterOp(CellSpec& spec, std::string_view op) {
     std::string_view rest = op.substr(len);
     int32_t& counter = (*spec.counters)[static_cast<size_t>(n)];
     if (StartsWith(rest, "++")) {
-        ++counter;
+        counter = WrapIncrement(counter);
     } else if (StartsWith(rest, "=")) {
         counter = static_cast<int32_t>(ParseDecimal(SkipBlanks(rest.substr(1))));
     }
@@ -99,6 +112,8 @@ void ApplyProperty(CellSpec& spec, std::string_view p) {
     if (StartsWith(p, "$")) {
         const std::string key = "CellModel_" + std::string(p.substr(1));
         if (g_includeDepth >= kMaxIncludeDepth) FatalStopF("Cell model include is recursive.\n'%s'", key.c_str());
+        if (g_includeDepth == 0) g_includeCount = 0;
+        if (++g_includeCount > kMaxIncludes) FatalStopF("Cell model includes are too many.\n'%s'", key.c_str());
         const std::string modelText = AppText().GetText(key);
         ++g_includeDepth;
         struct Leave {

@@ -62,6 +62,12 @@ struct CellSpec {
     void Reset(const CellSpec* newModel);
 };
 
+// Counters and indexes are 32-bit and wrap around past the largest value
+// (a definition could count that far), instead of overflowing.
+inline int32_t WrapIncrement(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+}
+
 // Takes the cell at the front of source (up to the first "|" not escaped by
 // "\"), resets spec from model and, unless layoutOnly, parses it with the
 // counters visible. Returns the rest after the "|" ("" when there was none).

@@ -1,6 +1,7 @@
 #include "definitions/Outline.h"
 
 #include "definitions/TextStore.h"
+#include "shell/FatalStop.h"
 
 #include <functional>
 
@@ -12,11 +13,12 @@ int OutlineDepth(std::string_view line) {
 Outline::Outline(TextStore& store, const std::string& name) : store_(store), name_(name) {
     basic_ = std::make_unique<CellSpec>();
     ParseCell(*basic_, store_.GetText(name_ + "_BasicCell"), nullptr, nullptr, false);
-    consumed_ = BuildLevel(0, items_);
+    consumed_ = BuildLevel(0, items_, 0);
 }
 
-int Outline::BuildLevel(int start, std::vector<OutlineItem>& level) {
+int Outline::BuildLevel(int start, std::vector<OutlineItem>& level, int nesting) {
     const std::string bodyKey = name_ + "_Body";
+    if (nesting >= kMaxNesting) FatalStopF("Outline nesting is too deep.\n'%s'", bodyKey.c_str());
     int levelDepth = 0;
     int k = 0;
     for (;;) {
@@ -25,7 +27,7 @@ int Outline::BuildLevel(int start, std::vector<OutlineItem>& level) {
         const int d = OutlineDepth(line);
         if (k > 0 && d > levelDepth) {
             // A deeper line opens a level under the item made last.
-            k += BuildLevel(start + k, level.back().children);
+            k += BuildLevel(start + k, level.back().children, nesting + 1);
             continue;
         }
         if (k > 0 && d < levelDepth) break;

@@ -20,6 +20,10 @@ struct OutlineItem {
 
 class Outline {
 public:
+    // Far more levels than any menu or tree; a damaged body of ever deeper
+    // lines would otherwise recurse thousands of levels deep.
+    static constexpr int kMaxNesting = 256;
+
     // Reads NAME_BasicCell and NAME_Body from the store. Missing sections and
     // broken mark-up (counters included: "Ch No. Error") stop the program.
     Outline(TextStore& store, const std::string& name);
@@ -38,7 +42,7 @@ public:
     const OutlineItem* FindByParameter(const std::string& parameter) const;
 
 private:
-    int BuildLevel(int start, std::vector<OutlineItem>& level);
+    int BuildLevel(int start, std::vector<OutlineItem>& level, int nesting);
 
     TextStore& store_;
     std::string name_;

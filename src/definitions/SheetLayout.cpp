@@ -137,6 +137,8 @@ void SheetLayout::LayoutRows(const std::string& cellsKey) {
         else state_.bodyRows = 0;
     }
     if (rowMap_.empty() || maxCells == 0) FatalStop("Illegal Cell assign");
+    if (static_cast<long long>(maxCells) * static_cast<long long>(rowMap_.size()) > kMaxCells)
+        FatalStop("Illegal Cell assign");
     cols_ = maxCells;
     rows_ = static_cast<int>(rowMap_.size());
 }
@@ -147,17 +149,19 @@ void SheetLayout::Measure(const CellSpec& cell, int column, int row) {
     if (!f) f = basic_.EffectiveFont();
     const FontDesc font = f ? *f : FontDesc{};
     const std::string_view text = cell.Text();
-    int width = 0, height = 0;
+    // Sums in 64 bits and a cap: a damaged font height or a line of thousands
+    // of characters must not overflow the sizes.
+    long long lineWidth = 0, lineHeights = 0;
     for (size_t start = 0;;) {
         size_t lf = text.find('\n', start);
         std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-        width = std::max(width, measurer_->LineWidth(font, line));
-        height += measurer_->LineHeight(font);
+        lineWidth = std::max<long long>(lineWidth, measurer_->LineWidth(font, line));
+        lineHeights += measurer_->LineHeight(font);
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
-    width += 8 * printScale_;
-    height += 2 * printScale_;
+    const int width = static_cast<int>(std::min<long long>(lineWidth + 8LL * printScale_, kMaxCellExtent));
+    const int height = static_cast<int>(std::min<long long>(lineHeights + 2LL * printScale_, kMaxCellExtent));
     if (cell.format & kFmtAutoWidth) {
         int& w = colWidths_[static_cast<size_t>(column)];
         w = std::max(w, width);
@@ -179,7 +183,7 @@ void SheetLayout::FillCells(const std::string& cellsKey) {
                 BeforeCell(c, r);
                 Slot& s = slots_[ri * static_cast<size_t>(cols_) + static_cast<size_t>(c)];
                 s.spec = SlotAt(c, r - 1).spec;
-                s.spec.index += 1;
+                s.spec.index = WrapIncrement(s.spec.index);
             }
             cellsInRow_[ri] = n;
             rowHeights_[ri] = rowHeights_[ri - 1];

@@ -46,6 +46,11 @@ class SheetLayout {
 public:
     // Far above any real sheet (a 256-channel list plus its headings).
     static constexpr int kMaxRows = 65536;
+    // Columns x rows: a damaged overlay that loops over a row of thousands of
+    // "|" would otherwise ask for gigabytes of cells.
+    static constexpr long long kMaxCells = 262144;
+    // Largest measured column width or row height in pixels.
+    static constexpr int kMaxCellExtent = 32767;
 
     SheetLayout(TextStore& store, std::string sheetKey, const SheetEnvironment& env);
     virtual ~SheetLayout();

@@ -115,6 +115,7 @@ void TextStore::ScanStep() {
         s.bodyPos = pos_;
         s.cursorLine = 0;
         s.cursorPos = pos_;
+        s.lineStarts.push_back(pos_);
         sections_.push_back(std::move(s));
         if (sections_.back().key == "End_Of_Ovl") scanning_ = false;
     }
@@ -144,12 +145,14 @@ bool TextStore::TryGetLine(const std::string& key, int n, std::string& out) {
     int line = s->cursorLine;
     long pos = s->cursorPos;
     if (n < line) {
-        line = 0;
-        pos = s->bodyPos;
+        // Every line below the cursor has been read, so its start is known.
+        line = n;
+        pos = s->lineStarts[static_cast<size_t>(n)];
     }
     if (!Seek(pos)) return false;
     std::string text;
     for (; line <= n; ++line) {
+        if (static_cast<size_t>(line) == s->lineStarts.size()) s->lineStarts.push_back(pos_);
         if (!ReadCached(text)) return false;
     }
     auto lf = text.find('\n');

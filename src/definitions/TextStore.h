@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TextStore {
 public:
@@ -39,6 +40,11 @@ private:
         long bodyPos = 0;
         int cursorLine = 0;
         long cursorPos = 0;
+        // Start of every body line read so far ([0] = bodyPos): an earlier
+        // line is reached by one seek instead of reading again from line 0,
+        // which made readers that step back (nested outlines, loop bodies)
+        // quadratic in the length of the body.
+        std::vector<long> lineStarts;
     };
     struct CacheLine {
         long start = 0;

@@ -34,10 +34,16 @@ void FatalStop(const std::string& message) {
 }
 
 void FatalStopF(const char* format, ...) {
-    char buffer[2048];
+    // Sized to fit: the names in these messages come from the overlay file and
+    // may be as long as its lines; a cut message would lose its closing text.
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    FatalStop(buffer);
+    std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    FatalStop(message);
 }

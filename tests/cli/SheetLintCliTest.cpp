@@ -44,14 +44,48 @@ TEST_F(CliOverlay, SheetPrintsTheGrid) {
     EXPECT_THAT(plain.out, HasSubstr("columns 3 rows 2 "));
 }
 
+// A wrong command line is a usage error (64) with a message naming the
+// fault, never the layout's fatal stop (exit 3) or a crash.
 TEST_F(CliOverlay, SheetRefusesBadArguments) {
-    const std::string path = Write("");
-    auto missing = RunCli({"--overlay", path, "sheet", "GI_Sheet_Nope"});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_THAT(missing.err, HasSubstr("no section 'GI_Sheet_Nope_Style'"));
-    EXPECT_EQ(RunCli({"--overlay", path, "sheet"}).exitCode, 2);
-    EXPECT_EQ(RunCli({"--overlay", path, "sheet", "S", "--model", "6"}).exitCode, 2);
-    EXPECT_EQ(RunCli({"--overlay", path, "sheet", "S", "--model"}).exitCode, 2);
+    const std::string path =
+        Write("#S_Style\n\n#S_BasicCell\n{($Basic)}\n#S_Cells\n:(LoopFrom)\n{(%CL_Mch_No[@ch0])}\n:(LoopTo)\n#\n");
+    struct BadCase {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const BadCase cases[] = {
+        {{"GI_Sheet_Nope"}, "no section 'GI_Sheet_Nope_Style'"},
+        {{}, "a sheet key is needed"},
+        {{"S", "--model", "6"}, "--model takes a model number 0-5"},
+        {{"S", "--model", "-1"}, "--model takes a model number 0-5"},
+        {{"S", "--model"}, "unexpected argument '--model'"},
+        {{"S", "--style", "St_Bogus"}, "--style takes St_ChBank or St_Common, not 'St_Bogus'"},
+        {{"S", "--style", ""}, "--style takes St_ChBank or St_Common"},
+        {{"S", "--style", "St_ChBank", "--bank", "abc"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "--style", "St_ChBank", "--bank", "3,0"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "--style", "St_ChBank", "--bank", "3,0,1,2"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "--style", "St_ChBank", "--bank", "0,0,1"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "--style", "St_ChBank", "--bank", "-3,0,1"}, "--bank takes COUNT,BANK,FIRST"},
+        // A count no sheet can hold used to end in the layout's fatal stop.
+        {{"S", "--style", "St_ChBank", "--bank", "99999999999,0,1"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "--style", "St_ChBank", "--bank", "2000,0,1"}, "--bank takes COUNT,BANK,FIRST"},
+        {{"S", "extra"}, "unexpected argument 'extra'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--overlay", path, "sheet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunCli(args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, 64) << what << "\n" << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.says)) << what;
+        EXPECT_THAT(r.err, HasSubstr("usage: ktr3300-cli sheet KEY")) << what;
+        EXPECT_EQ(r.out, "") << what;
+    }
+    // The largest accepted count lays out.
+    const auto big = RunCli({"--overlay", path, "sheet", "S", "--style", "St_ChBank", "--bank", "1024,0,1"});
+    EXPECT_EQ(big.exitCode, 0) << big.err;
+    EXPECT_THAT(big.out, HasSubstr("CL_Mch_No[1024]\n"));
+    EXPECT_EQ(RunCli({"--overlay", path, "lint", "extra"}).exitCode, 64);
 }
 
 TEST(CliShipped, MemoryChannelSheetHidesMskColumnsWithoutNurv) {
@@ -93,6 +127,21 @@ TEST_F(CliOverlay, LintReportsEveryErrorWithItsKey) {
     EXPECT_THAT(r.out, HasSubstr("GI_Sheet_Gone: TXBK Error ! The index 'GI_Sheet_Gone_Style' was not found.\n"));
     EXPECT_THAT(r.out, HasSubstr("warning: 'A_Style' is defined again"));
     EXPECT_THAT(r.out, HasSubstr("lint: 7 errors in "));
+}
+
+// Lines longer than the store's 8191 bytes are read as several lines; lint
+// checks the sections as the store sees them.
+TEST_F(CliOverlay, LintSeesHeadersAsTheStoreSplitsLongLines) {
+    const std::string longKey = "CellModel_" + std::string(9000, 'Q');
+    const std::string path = Write("#Caption\n" + std::string(8191, 'x') + "#CellModel_Hidden\n(%CL_Bogus)\n#" +
+                                   longKey + "\n(%CL_Gone)\n");
+    auto r = RunCli({"--overlay", path, "lint"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.out, HasSubstr("CellModel_Hidden: Cannot use the specified cell. 'CL_Bogus'\n"));
+    // The store's key is the first 8190 bytes after the "#", and the rest of
+    // the header line is its body line 0: no "index not found" for it.
+    EXPECT_THAT(r.out, Not(HasSubstr("TXBK")));
+    EXPECT_THAT(r.out, HasSubstr("lint: 1 error in "));
 }
 
 }  // namespace

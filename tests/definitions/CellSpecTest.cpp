@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,15 @@ std::vector<std::string> ModelLines() {
         "(%CT_Null.CL_Misc_QuarterPillar)",
         "#CellModel_Loop",
         "($Loop)",
+        // Each includes the next eight times: 8^7 includes for Fan1.
+        "#CellModel_Fan1", "($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)($Fan2)",
+        "#CellModel_Fan2", "($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)($Fan3)",
+        "#CellModel_Fan3", "($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)($Fan4)",
+        "#CellModel_Fan4", "($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)($Fan5)",
+        "#CellModel_Fan5", "($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)($Fan6)",
+        "#CellModel_Fan6", "($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)",
+        "#CellModel_Fan7", "($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)",
+        "#CellModel_Fan8", "S",
     };
 }
 
@@ -188,6 +198,8 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
         {",,, -12,,,", -12, 9, kFsBold, "", 1, FontPitch::Default},
         {",,,,12,,", -16, 12, kFsBold, "", 1, FontPitch::Default},
         {",,,,%200,,", -35, 26, kFsBold, "", 1, FontPitch::Default},
+        // Huge values (a damaged definition) stay in range and keep their sign.
+        {",,,,99999999999,,", -INT_MAX, INT_MAX, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsItalic+fsUnderline,", -17, 13, kFsItalic | kFsUnderline, "", 1, FontPitch::Default},
         {",,,,,fsHeavy,", -17, 13, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsHeavy+fsStrikeOut,", -17, 13, kFsStrikeOut, "", 1, FontPitch::Default},
@@ -227,11 +239,29 @@ TEST_F(CellParse, BrokenMarkupStopsWithItsMessage) {
         {"\\(@ch1+2", true, "Illegal Ch No."},
         {"{($Missing)}", true, "TXBK Error !\nThe index 'CellModel_Missing' was not found."},
         {"{($Loop)}", true, "Cell model include is recursive."},
+        {"{($Fan1)}", true, "Cell model includes are too many.\n'CellModel_Fan"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(Parse(c.source, nullptr, c.counters), testing::ExitedWithCode(3), testing::HasSubstr(c.message))
             << c.source;
     }
+}
+
+// The include limit counts the includes nested in one written include: a
+// cell may write many includes of a model that itself includes others.
+TEST_F(CellParse, IncludeLimitCountsPerCell) {
+    std::string row;
+    for (int i = 0; i < 300; ++i) row += "($Fan7)";  // 300 x 9 includes
+    row = "{" + row + "}x";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Parse(row).Selectable());
+}
+
+// A counter stepped past the largest value wraps to the smallest (found by
+// the damaged-definition tests under the undefined-behaviour checker).
+TEST_F(CellParse, CounterStepWrapsAtTheLargestValue) {
+    Parse("{(@ch4=2147483647)(@ch4++)}");
+    EXPECT_EQ(counters_[4], INT32_MIN);
+    EXPECT_EQ(Parse("\\(@ch4+1)").Text(), "-21474");  // cut to six characters
 }
 
 }  // namespace

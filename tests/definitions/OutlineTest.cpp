@@ -85,6 +85,25 @@ TEST(Outline, CountersAreNotAllowed) {
     EXPECT_EXIT(Outline(text.Store(), "M"), testing::ExitedWithCode(3), "Ch No. Error");
 }
 
+// Ever deeper lines nest one level each: 256 levels build, a deeper body is
+// a broken definition instead of a recursion thousands of levels deep.
+TEST(Outline, NestingIsBounded) {
+    auto Staircase = [](int lines) {
+        std::vector<std::string> body;
+        for (int k = 0; k < lines; ++k) body.push_back(std::string(static_cast<size_t>(k), ' ') + "+x");
+        return OutlineLines(body);
+    };
+    LineStore ok(Staircase(Outline::kMaxNesting), true);
+    Outline outline(ok.Store(), "M");
+    const std::vector<OutlineItem>* level = &outline.Items();
+    int levels = 0;
+    for (; !level->empty(); level = &level->front().children) ++levels;
+    EXPECT_EQ(levels, Outline::kMaxNesting);
+
+    LineStore deep(Staircase(Outline::kMaxNesting + 1), true);
+    EXPECT_EXIT(Outline(deep.Store(), "M"), testing::ExitedWithCode(3), "Outline nesting is too deep.\n'M_Body'");
+}
+
 // Channel numbers count from 0: the sheet of bank b starts at channel b x 16,
 // so "Bank count,bank,first" in a tree node needs first = bank x count.
 TEST(Outline, ShippedTreeBankSheetsStartAtTheirBanksFirstChannel) {

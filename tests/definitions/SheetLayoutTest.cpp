@@ -311,11 +311,31 @@ TEST_F(Layout, MskColumnsHideWithoutNurvSignalling) {
     EXPECT_TRUE(shown->CellAt(4, 1).Selectable());
 }
 
+// Measured sizes stay in range whatever the font height (found under the
+// undefined-behaviour checker: a saturated height plus the margin overflowed).
+TEST_F(Layout, HugeFontHeightIsCapped) {
+    auto l = Make(SheetKind::Plain, "", {"{WH(Font=,,,,99999999999,,)}x|{WH(Font=,,,-2147483647,,,)}a\\nb"});
+    EXPECT_EQ(l->RowHeight(0), SheetLayout::kMaxCellExtent);
+    EXPECT_EQ(l->ColumnWidth(0), 8 + 8);
+}
+
+// Repeated rows count the index up and wrap past the largest value.
+TEST_F(Layout, RepeatedRowIndexWraps) {
+    auto l = Make(SheetKind::Plain, "", {":(LoopFrom 3)", "{(%CL_Mch_No[2147483647])}x", ":(LoopTo)"});
+    ASSERT_EQ(l->RowCount(), 3);
+    EXPECT_EQ(l->CellAt(0, 0).index, INT32_MAX);
+    EXPECT_EQ(l->CellAt(0, 1).index, INT32_MIN);
+    EXPECT_EQ(l->CellAt(0, 2).index, INT32_MIN + 1);
+}
+
 TEST_F(Layout, BrokenSheetsStop) {
     EXPECT_EXIT(Make(SheetKind::Plain, "", {}), testing::ExitedWithCode(3), "Illegal Cell assign");
     EXPECT_EXIT(Make(SheetKind::Plain, "", {":(SelectON)"}), testing::ExitedWithCode(3), "Illegal Cell assign");
     // A loop count no sheet can hold stops instead of exhausting memory.
     EXPECT_EXIT(Make(SheetKind::Plain, "", {":(LoopFrom 2000000000)", "a", "b", ":(LoopTo)"}),
+                testing::ExitedWithCode(3), "Illegal Cell assign");
+    // So does a loop over a row of a thousand cells (a damaged line of "|").
+    EXPECT_EXIT(Make(SheetKind::Plain, "", {":(LoopFrom 1000)", std::string(999, '|'), ":(LoopTo)"}),
                 testing::ExitedWithCode(3), "Illegal Cell assign");
     auto l = Make(SheetKind::Plain, "", {"a|b"});
     EXPECT_EXIT(l->CellAt(2, 0), testing::ExitedWithCode(3), "Illegal Cell selection");

@@ -1,0 +1,47 @@
+#include "support/BoundedRun.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds) {
+    TempDir tmp;
+    const std::string outPath = tmp.File("out"), errPath = tmp.File("err");
+    BoundedResult r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(outPath.c_str(), "w", stdout);
+        std::freopen(errPath.c_str(), "w", stderr);
+        std::freopen("/dev/null", "r", stdin);
+        const std::string cli = std::string(KTR3300_BIN_DIR) + "/ktr3300-cli";
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(cli.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(cli.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return r;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) r.result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status) && !r.timedOut) r.signal = WTERMSIG(status);
+    r.result.out = ReadFileBytes(outPath);
+    r.result.err = ReadFileBytes(errPath);
+    return r;
+}
