@@ -4,6 +4,8 @@
 #include "definitions/TextUtil.h"
 #include "shell/FatalStop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 using namespace deftext;
@@ -15,10 +17,15 @@ const std::string kEmpty;
 constexpr int kMaxIncludeDepth = 32;
 int g_includeDepth = 0;
 
+// Font values from the overlay saturate at +-INT_MAX instead of wrapping:
+// a wrapped value would flip between character and cell height, and the
+// symmetric range keeps every negation defined.
+int SaturateInt(long long v) { return static_cast<int>(std::clamp<long long>(v, -INT_MAX, INT_MAX)); }
+
 int MulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
     long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
-    return static_cast<int>(q);
+    return SaturateInt(q);
 }
 
 // "@ch" plus exactly one digit; returns the counter number and the length
@@ -39,12 +46,12 @@ bool ScaledValue(std::string_view field, int current, int& out) {
     if (!field.empty() && field[0] == '%') {
         long p = ParseDecimal(field.substr(1));
         long long v = static_cast<long long>(current) * p / 100;
-        out = v == 0 ? 1 : static_cast<int>(v);
+        out = v == 0 ? 1 : SaturateInt(v);
         return true;
     }
     long v = ParseDecimal(field);
     if (v == 0) return false;
-    out = static_cast<int>(v);
+    out = SaturateInt(v);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/FatalStop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 using namespace deftext;
@@ -147,17 +148,18 @@ void SheetLayout::Measure(const CellSpec& cell, int column, int row) {
     if (!f) f = basic_.EffectiveFont();
     const FontDesc font = f ? *f : FontDesc{};
     const std::string_view text = cell.Text();
-    int width = 0, height = 0;
+    // Summed wide: a damaged overlay's font can be as high as an int goes.
+    long long widest = 0, lines = 0;
     for (size_t start = 0;;) {
         size_t lf = text.find('\n', start);
         std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-        width = std::max(width, measurer_->LineWidth(font, line));
-        height += measurer_->LineHeight(font);
+        widest = std::max<long long>(widest, measurer_->LineWidth(font, line));
+        lines += measurer_->LineHeight(font);
         if (lf == std::string_view::npos) break;
         start = lf + 1;
     }
-    width += 8 * printScale_;
-    height += 2 * printScale_;
+    const int width = static_cast<int>(std::min<long long>(widest + 8LL * printScale_, INT_MAX));
+    const int height = static_cast<int>(std::min<long long>(lines + 2LL * printScale_, INT_MAX));
     if (cell.format & kFmtAutoWidth) {
         int& w = colWidths_[static_cast<size_t>(column)];
         w = std::max(w, width);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -188,6 +189,8 @@ TEST_F(CellParse, FontsInheritFromTheModelAndFollowTheFontFields) {
         {",,, -12,,,", -12, 9, kFsBold, "", 1, FontPitch::Default},
         {",,,,12,,", -16, 12, kFsBold, "", 1, FontPitch::Default},
         {",,,,%200,,", -35, 26, kFsBold, "", 1, FontPitch::Default},
+        // Sizes too large for the height saturate: still a character height.
+        {",,,,99999999999,,", -INT_MAX, INT_MAX, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsItalic+fsUnderline,", -17, 13, kFsItalic | kFsUnderline, "", 1, FontPitch::Default},
         {",,,,,fsHeavy,", -17, 13, kFsBold, "", 1, FontPitch::Default},
         {",,,,,fsHeavy+fsStrikeOut,", -17, 13, kFsStrikeOut, "", 1, FontPitch::Default},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // A sheet "S" with the given style and cell lines, plus the cell models.
@@ -250,6 +252,9 @@ TEST_F(Layout, AutomaticSizesFollowTheWidestLineAndTheLineHeights) {
     env_.fontHeight = -20;
     EXPECT_EQ(Make(SheetKind::Plain, "", {"{H}a"})->RowHeight(0), 20 + 2);
     EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-30,,,)}a"})->RowHeight(0), 30 + 2);
+    // Absurd font heights from a damaged overlay saturate instead of overflowing.
+    EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-2147483647,,,)}a"})->RowHeight(0), INT_MAX);
+    EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-1500000000,,,)}a\\nb"})->RowHeight(0), INT_MAX);
 
     // Printing at 600 dpi: scale 5, print font ratio applied to the basic cell.
     env_.fontHeight = 0;
