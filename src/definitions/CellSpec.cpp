@@ -96,7 +96,7 @@ void ApplyCounterOp(CellSpec& spec, std::string_view op) {
     std::string_view rest = op.substr(len);
     int32_t& counter = (*spec.counters)[static_cast<size_t>(n)];
     if (StartsWith(rest, "++")) {
-        ++counter;
+        if (counter < INT32_MAX) ++counter;  // a damaged overlay's counter stops at the top
     } else if (StartsWith(rest, "=")) {
         counter = static_cast<int32_t>(ParseDecimal(SkipBlanks(rest.substr(1))));
     }

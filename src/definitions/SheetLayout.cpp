@@ -181,7 +181,7 @@ void SheetLayout::FillCells(const std::string& cellsKey) {
                 BeforeCell(c, r);
                 Slot& s = slots_[ri * static_cast<size_t>(cols_) + static_cast<size_t>(c)];
                 s.spec = SlotAt(c, r - 1).spec;
-                s.spec.index += 1;
+                if (s.spec.index < INT_MAX) s.spec.index += 1;  // stops at the top, as the counters do
             }
             cellsInRow_[ri] = n;
             rowHeights_[ri] = rowHeights_[ri - 1];

@@ -199,6 +199,9 @@ TEST_F(Layout, BankOptionLoopsOverTheChannelsFromTheFirstNumber) {
     // Missing parts leave their value 0.
     auto partial = Make(SheetKind::MemoryChannel, "", cells, "Bank 3");
     EXPECT_EQ(ColumnIndexes(*partial, 2), (std::vector<int>{0, 0, 1, 2}));
+    // A first number at the top of the int range stops there instead of overflowing.
+    auto top = Make(SheetKind::MemoryChannel, "", cells, "Bank 3,0,2147483646");
+    EXPECT_EQ(ColumnIndexes(*top, 2), (std::vector<int>{0, INT_MAX - 1, INT_MAX, INT_MAX}));
 }
 
 TEST_F(Layout, BankTitlesShowTheBankAndItsSmarTrunkMark) {
