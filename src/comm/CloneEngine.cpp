@@ -115,6 +115,10 @@ bool CloneEngine::StartInfo(DoneCallback onDone, void* owner) {
 
 bool CloneEngine::StartRead(AddressRangeList ranges, DoneCallback onDone, void* owner) {
     if (IsBusy()) return false;
+    // Addresses past the image are simply not expected; below it there is no
+    // place in the coverage map for them.
+    for (AddressRangeList r = ranges; r && r->last >= r->first; ++r)
+        if (r->first < 0) FatalStop("Clone read range outside the image.");
     ranges_ = ranges;
     return Begin(clonecode::kOpRead, onDone, owner);
 }

@@ -12,9 +12,26 @@ CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
 
 CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
 
+CloneUi::~CloneUi() {
+    if (procedures_ && procedures_->ui_ == this) procedures_->ui_ = nullptr;
+}
+
 CloneProcedures::~CloneProcedures() {
     repaintTask_.Stop();
-    if (ui_) ui_->CloseProgress();
+    if (ui_) {
+        ui_->CloseProgress();
+        ui_->procedures_ = nullptr;
+    }
+}
+
+void CloneProcedures::SetUi(CloneUi* ui) {
+    if (ui_ && ui_ != ui) ui_->procedures_ = nullptr;
+    ui_ = ui;
+    if (ui_) {
+        // A window side serves one set of procedures at a time.
+        if (ui_->procedures_ && ui_->procedures_ != this) ui_->procedures_->ui_ = nullptr;
+        ui_->procedures_ = this;
+    }
 }
 
 void CloneProcedures::ApplySettings(bool useSpeedPreference) {

@@ -24,10 +24,17 @@ class Preferences;
 // The GUI's port and speed: the user's COM port and high-speed preferences.
 CloneLinkSettings LinkSettingsOf(const Preferences& preferences);
 
+class CloneProcedures;
+
 // The window side of the clone procedures; the logic never touches widgets.
+// Either side may go first: a window side that goes is no longer called, and
+// procedures that go close the progress and are forgotten by the window side.
 class CloneUi {
 public:
-    virtual ~CloneUi() = default;
+    CloneUi() = default;
+    CloneUi(const CloneUi&) = delete;
+    CloneUi& operator=(const CloneUi&) = delete;
+    virtual ~CloneUi();
     virtual void DisableMainWindow() = 0;
     // Enables the main window again and gives it the focus.
     virtual void EnableMainWindow() = 0;
@@ -36,6 +43,10 @@ public:
     virtual void RepaintProgress() = 0;
     // Hides and destroys the progress dialog if there is one.
     virtual void CloseProgress() = 0;
+
+private:
+    friend class CloneProcedures;
+    CloneProcedures* procedures_ = nullptr;  // the procedures calling this, if any
 };
 
 class CloneProcedures {
@@ -59,7 +70,7 @@ public:
     // Where port and speed come from; asked before every operation.
     void SetLinkSettingsSource(std::function<CloneLinkSettings()> source) { linkSource_ = std::move(source); }
     // The window side (not owned); null: no windows (command-line tool, tests).
-    void SetUi(CloneUi* ui) { ui_ = ui; }
+    void SetUi(CloneUi* ui);
 
     void SetIdentificationCheck(Callback fn, void* owner) { idCheck_ = fn; idCheckOwner_ = owner; }
     void SetImageCheck(Callback fn, void* owner) { imageCheck_ = fn; imageCheckOwner_ = owner; }
@@ -92,6 +103,7 @@ public:
     CloneEngine& Engine() { return engine_; }
 
 private:
+    friend class CloneUi;  // a window side that goes unhooks itself
     static void OnEngineDone(void* self, CloneResult& result);
     static void OnRepaint(void* self, cmcTask& task);
     void ApplySettings(bool useSpeedPreference);

@@ -118,6 +118,8 @@ void cmcBuff::AppendBuffer(const cmcBuff& other) { AppendBytes(other.Data(), oth
 
 void cmcBuff::AppendRepeated(uint8_t value, int n) {
     if (n < 0) OutOfElement();
+    // A moved-from buffer has no storage: nothing may be passed to memset then.
+    if (n == 0) return;
     const int old = length_;
     Resize(length_ + n);
     std::memset(Data() + old, value, static_cast<size_t>(n));

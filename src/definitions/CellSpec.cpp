@@ -57,7 +57,7 @@ bool ScaledValue(std::string_view field, int current, int& out) {
     }
     long v = ParseDecimal(field);
     if (v == 0) return false;
-    out = static_cast<int>(v);
+    out = Saturate(v);
     return true;
 }
 

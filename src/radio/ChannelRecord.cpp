@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -141,9 +142,10 @@ void EncodeTonePair(const ToneSetting& rx, const ToneSetting& tx, uint8_t* p) {
 
 int RestoreRaster(int hz) {
     // Candidates lie on the 1250 Hz grid, which holds every multiple of
-    // 5000, 6250 and 7500 Hz.
-    for (int c = (hz + 1249) / 1250 * 1250; c <= hz + 999; c += 1250) {
-        if (c % 5000 == 0 || c % 6250 == 0 || c % 7500 == 0) return c;
+    // 5000, 6250 and 7500 Hz; counted wide, since hz + 999 may pass INT_MAX.
+    const long long top = std::min<long long>(static_cast<long long>(hz) + 999, INT_MAX);
+    for (long long c = (static_cast<long long>(hz) + 1249) / 1250 * 1250; c <= top; c += 1250) {
+        if (c % 5000 == 0 || c % 6250 == 0 || c % 7500 == 0) return static_cast<int>(c);
     }
     return hz;
 }
@@ -557,6 +559,12 @@ void BoundBytes(double value, double M, double nFactor, int nMax, uint8_t& n, ui
 bool PeriodBytes(double frequency, uint8_t& e, uint8_t& f) {
     if (!(frequency > 0)) return false;
     const double period = 4032000.0 / frequency;
+    // The longest period the bytes hold; checked before any conversion to int.
+    if (period >= 256.0 * 1024) {
+        e = 255;
+        f = 255;
+        return true;
+    }
     int ee = static_cast<int>(period / 1024);
     int ff = static_cast<int>(RoundHalfEven((period - ee * 1024.0) / 4));
     if (ff >= 256) {

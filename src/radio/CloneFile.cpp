@@ -243,7 +243,8 @@ FileError CloneFile::Load(const std::string& path, AddressRangeList ranges) {
 }
 
 FileError CloneFile::DoLoad(const std::string& path, AddressRangeList ranges) {
-    std::fill(loadedBits_.begin(), loadedBits_.end(), 0);
+    // Sized from the image as it is now: it may have been resized since Attach.
+    loadedBits_.assign((static_cast<size_t>(image_->Size()) + 7) / 8, 0);
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!file) return FileError::FileOpen;
     struct stat st {};
@@ -310,7 +311,7 @@ FileError CloneFile::DataLine(const std::string& line) {
 }
 
 void CloneFile::SetExpected(AddressRangeList ranges) {
-    std::fill(expectedBits_.begin(), expectedBits_.end(), 0);
+    expectedBits_.assign((static_cast<size_t>(image_->Size()) + 7) / 8, 0);
     for (AddressRangeList r = ranges; r && r->last >= r->first; ++r) {
         if (!image_->IsValidAddress(r->first) || !image_->IsValidAddress(r->last)) break;
         for (int a = r->first; a <= r->last; ++a)
@@ -322,7 +323,10 @@ FileError CloneFile::CheckCoverage(AddressRangeList ranges) {
     if (!image_) FatalStop("CloneFile: no image attached (CheckCoverage).");
     SetExpected(ranges);
     if (expectedBits_ == loadedBits_) return FileError::None;
-    for (size_t i = 0; i < loadedBits_.size(); ++i)
-        if (loadedBits_[i] & ~expectedBits_[i]) return FileError::Data;
+    for (size_t i = 0; i < loadedBits_.size(); ++i) {
+        // Bytes loaded where the (since shrunk) image no longer reaches lie outside it.
+        const uint8_t expected = i < expectedBits_.size() ? expectedBits_[i] : 0;
+        if (loadedBits_[i] & ~expected) return FileError::Data;
+    }
     return FileError::Coverage;
 }

@@ -43,7 +43,8 @@ public:
     CloneFile(const CloneFile&) = delete;
     CloneFile& operator=(const CloneFile&) = delete;
 
-    // Not owned; must outlive the CloneFile. Builds the bit arrays for its size.
+    // Not owned; must outlive the CloneFile. Loads and coverage checks follow
+    // the size the image has at the time, also when it changed since.
     void Attach(EepromImage& image);
     void SetKeyedHeader(bool keyed) { keyedHeader_ = keyed; }
     void SetCodes(int modelCode, int mapRevision) {

@@ -125,6 +125,16 @@ TEST(CloneEngineStart, WriteOutsideTheImageIsAProgrammingError) {
     EXPECT_FALSE(engine.IsBusy());
 }
 
+TEST(CloneEngineStart, ReadBelowTheImageIsAProgrammingError) {
+    // The coverage map of a read starts at address 0.
+    CloneEngine engine;
+    engine.SetImageSize(map::kMapSize);
+    const AddressRange belowZero[] = {{0x0000, 0x000F}, {-16, 0x000F}, {1, 0}};
+    EXPECT_EXIT(engine.StartRead(belowZero, nullptr, nullptr), testing::ExitedWithCode(3),
+                "Clone read range outside the image.");
+    EXPECT_FALSE(engine.IsBusy());
+}
+
 // ------------------------------------------------------------ info
 
 TEST_F(CloneEngineTest, InfoSendsPreambleAndE0AndTakesTheReply) {

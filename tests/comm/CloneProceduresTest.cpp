@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -160,6 +161,44 @@ TEST_F(CloneProceduresTest, FailedWriteShowsItsMessageThenCallsBack) {
     EXPECT_EQ(order.code, clonecode::kEndNotConfirmed);
     EXPECT_EQ(order.messagesAtCallback, 1u);
     EXPECT_EQ(prompt.Asked()[0].text, CloneErrorMessage(10, 1, sim.DevicePath()));
+}
+
+TEST_F(CloneProceduresTest, EitherSideMayGoFirstWhileAReadRuns) {
+    SimRadio::Config c = sim.GetConfig();
+    c.fault = SimRadio::Fault::Silence;
+    sim.SetConfig(c);
+
+    // The window side goes: the repaints and the end of the read must not
+    // reach it any more.
+    auto gone = std::make_unique<RecordingUi>();
+    procedures.SetUi(gone.get());
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(ImageRange8K, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(gone->open);
+    gone.reset();
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_NE(done.result->code, clonecode::kOk);
+
+    // The procedures go: the progress is closed, and the window side that
+    // outlives them does not reach back.
+    {
+        auto first = std::make_unique<CloneProcedures>();
+        first->SetUi(&ui);
+        first->SetLinkSettingsSource([this] { return link; });
+        ResultCatcher never;
+        ASSERT_TRUE(first->StartRead(ImageRange8K, &ResultCatcher::Catch, &never));
+        ASSERT_TRUE(ui.open);
+        first.reset();
+        EXPECT_FALSE(ui.open);
+        EXPECT_EQ(never.calls, 0);
+    }
+    auto last = std::make_unique<RecordingUi>();
+    {
+        CloneProcedures shortLived;
+        shortLived.SetUi(last.get());
+    }
+    last.reset();
 }
 
 TEST_F(CloneProceduresTest, PortErrorNamesPortAndDevice) {

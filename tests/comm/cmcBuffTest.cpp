@@ -123,6 +123,37 @@ TEST(cmcBuff, MovedFromBufferIsUsableAndEmpty) {
     EXPECT_EQ(a.Length(), 0);  // NOLINT(bugprone-use-after-move): documented state
     a.Append(3);
     EXPECT_EQ(Bytes(a), std::vector<uint8_t>{3});
+
+    // Every operation on a moved-from buffer, including the empty ones.
+    auto exercise = [](cmcBuff& from) {
+        const uint8_t none = 0;
+        cmcBuff alsoMoved = cmcBuff::FromHex("06");
+        cmcBuff sink(std::move(alsoMoved));
+        from.AppendRepeated(0x11, 0);
+        from.AppendBytes(&none, 0);
+        from.AppendBuffer(alsoMoved);  // NOLINT(bugprone-use-after-move)
+        from.AssignBytes(&none, 0);
+        from.FillAll(0x22);
+        from.Compact();
+        EXPECT_EQ(from.PopFront(), -1);
+        EXPECT_EQ(from.DropFront(1), 0);
+        EXPECT_TRUE(from == cmcBuff());
+        from.AppendRepeated(0x33, 2);
+        EXPECT_EQ(Bytes(from), (std::vector<uint8_t>{0x33, 0x33}));
+    };
+    {
+        cmcBuff from = cmcBuff::FromHex("0405");
+        cmcBuff to(std::move(from));
+        exercise(from);  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(Bytes(to), (std::vector<uint8_t>{4, 5}));
+    }
+    {
+        cmcBuff from = cmcBuff::FromHex("0405");
+        cmcBuff to;
+        to = std::move(from);
+        exercise(from);  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(Bytes(to), (std::vector<uint8_t>{4, 5}));
+    }
 }
 
 // Random mixes of the queue operations against a plain double-ended queue:

@@ -131,6 +131,10 @@ TEST_F(CellParse, CountersStepAndShowInText) {
     EXPECT_EQ(Parse("{(@ch3= 12)(%CL_Mch_No[@ch3])}").index, 12);
     counters_[4] = -1234567;
     EXPECT_EQ(Parse("\\(@ch4)").Text(), "-12345");  // cut to six characters
+    // A counter at the top of the int range wraps, as a 32-bit counter does.
+    Parse("{(@ch5=2147483647)}");
+    Parse("{(@ch5++)}");
+    EXPECT_EQ(counters_[5], INT_MIN);
 }
 
 TEST_F(CellParse, ResetCarriesCategoryAndIndexOnlyWithoutModel) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // A sheet "S" with the given style and cell lines, plus the cell models.
@@ -197,6 +199,9 @@ TEST_F(Layout, BankOptionLoopsOverTheChannelsFromTheFirstNumber) {
     // Missing parts leave their value 0.
     auto partial = Make(SheetKind::MemoryChannel, "", cells, "Bank 3");
     EXPECT_EQ(ColumnIndexes(*partial, 2), (std::vector<int>{0, 0, 1, 2}));
+    // A first number at the top of the int range wraps like the repeated-row index.
+    auto top = Make(SheetKind::MemoryChannel, "", cells, "Bank 3,0,2147483646");
+    EXPECT_EQ(ColumnIndexes(*top, 2), (std::vector<int>{0, INT_MAX - 1, INT_MAX, INT_MIN}));
 }
 
 TEST_F(Layout, BankTitlesShowTheBankAndItsSmarTrunkMark) {
@@ -250,6 +255,10 @@ TEST_F(Layout, AutomaticSizesFollowTheWidestLineAndTheLineHeights) {
     env_.fontHeight = -20;
     EXPECT_EQ(Make(SheetKind::Plain, "", {"{H}a"})->RowHeight(0), 20 + 2);
     EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-30,,,)}a"})->RowHeight(0), 30 + 2);
+    // Absurd font heights from a damaged overlay saturate instead of overflowing.
+    EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-2147483647,,,)}a"})->RowHeight(0), SheetLayout::kMaxCellExtent);
+    EXPECT_EQ(Make(SheetKind::Plain, "", {"{H(Font=,,,-1500000000,,,)}a\\nb"})->RowHeight(0),
+              SheetLayout::kMaxCellExtent);
 
     // Printing at 600 dpi: scale 5, print font ratio applied to the basic cell.
     env_.fontHeight = 0;

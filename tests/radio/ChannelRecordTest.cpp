@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -245,6 +246,10 @@ TEST(ChannelStorage, FrequenciesOnTheRaster) {
     EXPECT_EQ(LoadFrequency(digits), 446006250);
     const uint8_t flagged[3] = {0xC4, 0x60, 0x06};  // bit 7 is the inhibit flag
     EXPECT_EQ(LoadFrequency(flagged), 446006250);
+    // The raster search near the top of the int range neither overflows nor
+    // returns a point above it.
+    EXPECT_EQ(RestoreRaster(INT_MAX - 2000), 2147482500);  // a multiple of 7500
+    EXPECT_EQ(RestoreRaster(INT_MAX), INT_MAX);
 }
 
 TEST(ChannelStorage, TonesPackIntoThreeBytes) {
@@ -355,6 +360,13 @@ TEST(RecordKinds, UserToneFormulas) {
     rec.StoreRecord(0, 1);
     EXPECT_EQ(image.GetByte(0x0132), 2);
     EXPECT_EQ(image.GetByte(0x0133), 0);
+    // A tone too low for the period bytes takes the longest period they hold.
+    for (double low : {15.0, 1e-3, 1e-300}) {
+        rec.toneFrequency = low;
+        rec.StoreRecord(0, 1);
+        EXPECT_EQ(image.GetByte(0x0132), 255) << low;
+        EXPECT_EQ(image.GetByte(0x0133), 255) << low;
+    }
 }
 
 TEST(RecordKinds, TwoToneDecodeRanges) {

@@ -234,6 +234,21 @@ TEST_F(CloneFileTest, LoadStoresBytesAndLaterLinesWin) {
     EXPECT_EQ(image.GetByte(0x0012), Patterned().GetByte(0x0012));  // untouched bytes stay
 }
 
+TEST_F(CloneFileTest, AnImageResizedAfterAttachIsReadAndCheckedAtItsNewSize) {
+    EepromImage image;
+    image.Resize(16);
+    CloneFile file;
+    file.Attach(image);
+    file.SetKeyedHeader(false);
+    file.SetCodes(0x2140, 0x0200);
+    image.Resize(map::kMapSize);
+    const AddressRange tail[] = {{0x3FF0, 0x3FFF}, {1, 0}};
+    ASSERT_EQ(file.Load(Put("big.dat", Plain({"3FF010" + std::string(32, 'A')})), tail), FileError::None);
+    EXPECT_EQ(image.GetByte(0x3FFF), 0xAA);
+    image.Resize(8);
+    EXPECT_EQ(file.CheckCoverage(ImageRange8K), FileError::Data) << "bytes loaded beyond the image now";
+}
+
 TEST_F(CloneFileTest, MapRevisionLinesSetTheKeyedRevision) {
     struct {
         const char* line;
