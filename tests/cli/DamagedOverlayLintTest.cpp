@@ -1,7 +1,7 @@
 // The overlay checker on damaged copies of the shipped overlay: it reports
 // and exits 0 (clean) or 1 (errors found), never a crash, a hang or the
 // program's own fatal stop.
-#include "support/BoundedRun.h"
+#include "support/TestSupport.h"
 #include "support/MarkupMutator.h"
 #include "support/TestSupport.h"
 

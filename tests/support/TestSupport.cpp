@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 TempDir::TempDir() {
@@ -34,11 +37,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 std::string BuiltDataPath(const std::string& name) { return std::string(KTR3300_BIN_DIR) + "/" + name; }
 
-CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds,
+                            const std::vector<std::string>& env) {
     TempDir tmp;
     const std::string outPath = tmp.File("out"), errPath = tmp.File("err");
-    CommandResult result;
-    pid_t pid = fork();
+    BoundedResult r;
+    const pid_t pid = fork();
     if (pid == 0) {
         std::freopen(outPath.c_str(), "w", stdout);
         std::freopen(errPath.c_str(), "w", stderr);
@@ -53,9 +57,27 @@ CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
-    return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return r;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) r.result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status) && !r.timedOut) r.signal = WTERMSIG(status);
+    r.result.out = ReadFileBytes(outPath);
+    r.result.err = ReadFileBytes(errPath);
+    return r;
+}
+
+CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    // Generous: a hung command fails its test instead of stalling the suite.
+    return RunCliBounded(args, 100, env).result;
 }

@@ -31,3 +31,13 @@ struct CommandResult {
 // Runs the built ktr3300-cli with the arguments; optional environment
 // entries "NAME=value" are added to the child's environment.
 CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// The same with a time limit, for inputs that might make it hang: tells a
+// normal exit from a crash (signal) and from a hang (killed at the limit).
+struct BoundedResult {
+    CommandResult result;   // exitCode -1 unless it exited normally
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    bool timedOut = false;  // killed after the limit
+};
+BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds,
+                            const std::vector<std::string>& env = {});
