@@ -105,6 +105,20 @@ protected:
         return shipped_.substr(0, end) + sections + "#End_Of_Ovl\n";
     }
 
+    // Runs parse(store) with the shipped overlay plus sections as the global
+    // store, which is put back whatever the outcome.
+    template <class F>
+    ::testing::AssertionResult ParsesOrStopsWith(const std::string& sections, F&& parse) const {
+        TempDir dir;
+        WriteFileBytes(dir.File("F.OVL"), ShippedWith(sections));
+        TextStore store;
+        if (!store.SetSourceFile(dir.File("F.OVL"))) return ::testing::AssertionFailure() << "no overlay source";
+        TextStore* outer = SetAppText(&store);
+        ::testing::AssertionResult result = ParsesOrStops([&] { parse(store); });
+        SetAppText(outer);
+        return result;
+    }
+
     std::string shipped_;
     std::vector<std::string> markup_;
     TextStore global_;
@@ -163,17 +177,11 @@ TEST_F(DamagedDefinitions, MutatedOutlineBuildsOrStops) {
             }
             // A body that runs into the next section or to the file's end.
             if (mutate.Chance(80)) sections += "#\n";
-            TempDir dir;
-            WriteFileBytes(dir.File("F.OVL"), ShippedWith(sections));
-            TextStore store;
-            ASSERT_TRUE(store.SetSourceFile(dir.File("F.OVL")));
-            TextStore* shipped = SetAppText(&store);
-            ASSERT_TRUE(ParsesOrStops([&] {
+            ASSERT_TRUE(ParsesOrStopsWith(sections, [&](TextStore& store) {
                 Outline outline(store, "Fz");
                 outline.FindByLabel(LabelId("CL_PMenu_Edit"));
                 outline.FindByParameter("GI_Sheet_Common");
             })) << "seed " << seed << " case " << i << ":\n" << Printable(sections);
-            SetAppText(shipped);
         }
     }
 }
@@ -194,20 +202,14 @@ TEST_F(DamagedDefinitions, MutatedChoiceSheetIndexesOrStops) {
                 sections += line + "\n";
             }
             if (mutate.Chance(80)) sections += "#\n";
-            TempDir dir;
-            WriteFileBytes(dir.File("F.OVL"), ShippedWith(sections));
-            TextStore store;
-            ASSERT_TRUE(store.SetSourceFile(dir.File("F.OVL")));
-            TextStore* shipped = SetAppText(&store);
-            ChoiceIndex index(&store);
-            ASSERT_TRUE(ParsesOrStops([&] {
+            ASSERT_TRUE(ParsesOrStopsWith(sections, [&](TextStore& store) {
+                ChoiceIndex index(&store);
                 for (int value : {0, 1, 2, -1, INT_MAX, INT_MIN}) {
                     index.ChoiceText("Fz", label, value);
                     for (int step : {1, -1, 0, 2, INT_MAX, INT_MIN}) index.StepChoice("Fz", label, value, step);
                 }
                 index.ChoiceText("Fz", LabelId("CL_Null"), 0);
             })) << "seed " << seed << " case " << i << ":\n" << Printable(sections);
-            SetAppText(shipped);
         }
     }
 }
@@ -231,12 +233,7 @@ TEST_F(DamagedDefinitions, MutatedSheetLaysOutOrStops) {
                 sections += line + "\n";
             }
             if (mutate.Chance(80)) sections += "#\n";
-            TempDir dir;
-            WriteFileBytes(dir.File("F.OVL"), ShippedWith(sections));
-            TextStore store;
-            ASSERT_TRUE(store.SetSourceFile(dir.File("F.OVL")));
-            TextStore* shipped = SetAppText(&store);
-            ASSERT_TRUE(ParsesOrStops([&] {
+            ASSERT_TRUE(ParsesOrStopsWith(sections, [&](TextStore& store) {
                 FixedWidthMeasurer measurer;
                 SheetEnvironment env;
                 env.measurer = &measurer;
@@ -245,7 +242,6 @@ TEST_F(DamagedDefinitions, MutatedSheetLaysOutOrStops) {
                 layout->SetOptions(mutate.MutateLine("Bank 16,0,1", 2));
                 layout->Load();
             })) << "seed " << seed << " case " << i << ":\n" << Printable(sections);
-            SetAppText(shipped);
         }
     }
 }
