@@ -11,15 +11,8 @@ namespace {
 
 // Cell models the definitions use; installed as the global store.
 std::vector<std::string> ModelLines() {
-    return {
-        "#CellModel_Basic",
-        "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)",
-        "#CellModel_eWh",
-        "S<_WHB",
-        "#CellModel_iChI",
-        "^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)",
-        "#CellModel_iQp",
-        "(%CT_Null.CL_Misc_QuarterPillar)",
+    std::vector<std::string> lines = CommonCellModelLines();
+    lines.insert(lines.end(), {
         "#CellModel_Loop",
         "($Loop)",
         // Each includes the next eight times: 8^7 includes for Fan1.
@@ -31,7 +24,8 @@ std::vector<std::string> ModelLines() {
         "#CellModel_Fan6", "($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)($Fan7)",
         "#CellModel_Fan7", "($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)($Fan8)",
         "#CellModel_Fan8", "S",
-    };
+    });
+    return lines;
 }
 
 class CellParse : public testing::Test {

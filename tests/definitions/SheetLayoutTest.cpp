@@ -14,17 +14,9 @@ std::vector<std::string> SheetLines(const std::string& style, const std::vector<
                                     const std::string& basic = "{($Basic)}") {
     std::vector<std::string> lines = {"#S_Style", style, "#S_BasicCell", basic, "#S_Cells"};
     lines.insert(lines.end(), cells.begin(), cells.end());
-    lines.insert(lines.end(), {
-                                  "#",
-                                  "#CellModel_Basic",
-                                  "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)",
-                                  "#CellModel_eWh",
-                                  "S<_WHB",
-                                  "#CellModel_iChI",
-                                  "^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)",
-                                  "#CellModel_iQp",
-                                  "(%CT_Null.CL_Misc_QuarterPillar)",
-                              });
+    lines.push_back("#");
+    const std::vector<std::string> models = CommonCellModelLines();
+    lines.insert(lines.end(), models.begin(), models.end());
     return lines;
 }
 

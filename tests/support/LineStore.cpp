@@ -16,3 +16,16 @@ LineStore::~LineStore() {
     TextStore* current = SetAppText(previous_);
     if (current != &store_) SetAppText(current);
 }
+
+std::vector<std::string> CommonCellModelLines() {
+    return {
+        "#CellModel_Basic",
+        "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)",
+        "#CellModel_eWh",
+        "S<_WHB",
+        "#CellModel_iChI",
+        "^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)",
+        "#CellModel_iQp",
+        "(%CT_Null.CL_Misc_QuarterPillar)",
+    };
+}

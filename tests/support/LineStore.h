@@ -22,3 +22,7 @@ private:
     bool global_;
     TextStore* previous_ = nullptr;
 };
+
+// The cell models most definition tests build on: Basic (colour, font, pop-up
+// menu), eWh, iChI, iQp, each as its "#CellModel_" header and one line.
+std::vector<std::string> CommonCellModelLines();
