@@ -2,7 +2,7 @@
 #include "radio/CloneFile.h"
 #include "radio/CloneFileRules.h"
 #include "radio/EepromImage.h"
-#include "shell/Prompt.h"
+#include "base/Prompt.h"
 #include "support/CloneFileSamples.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Time to lay out a 256-channel memory sheet: sheets are re-parsed every
 // time they are shown, so this is paid on every sheet switch.
 #include "definitions/SheetLayout.h"
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "definitions/ui/FontConvert.h"
 #include "support/LineStore.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 // TextStore look-ups over an overlay of realistic size: a few thousand
 // sections, most of them one-line captions, some long sheet bodies.
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>

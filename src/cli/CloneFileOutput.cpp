@@ -1,6 +1,6 @@
 #include "cli/CloneFileOutput.h"
 
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/CloneFileRules.h"
 #include "radio/EepromImage.h"
 

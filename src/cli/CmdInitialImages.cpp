@@ -4,7 +4,7 @@
 #include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
 
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/CloneFileRules.h"
 #include "radio/FactoryImage.h"
 #include "shell/RadioModel.h"

@@ -7,10 +7,10 @@
 #include "definitions/CellSpec.h"
 #include "definitions/Outline.h"
 #include "definitions/SheetLayout.h"
-#include "definitions/TextStore.h"
-#include "definitions/TextUtil.h"
-#include "shell/AppPaths.h"
-#include "shell/FatalStop.h"
+#include "base/TextStore.h"
+#include "base/TextUtil.h"
+#include "base/AppPaths.h"
+#include "base/FatalStop.h"
 
 #include <cstdio>
 #include <fstream>

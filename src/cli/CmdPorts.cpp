@@ -3,7 +3,7 @@
 #include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
 #include "comm/PortDevice.h"
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 #include <QDir>
 

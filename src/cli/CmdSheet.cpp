@@ -3,8 +3,8 @@
 #include "cli/CloneFileOutput.h"
 
 #include "definitions/SheetLayout.h"
-#include "definitions/TextStore.h"
-#include "definitions/TextUtil.h"
+#include "base/TextStore.h"
+#include "base/TextUtil.h"
 
 #include <cstdio>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "radio/CloneFileRules.h"
 #include "radio/EepromImage.h"
-#include "shell/Prompt.h"
-#include "definitions/TextStore.h"
+#include "base/Prompt.h"
+#include "base/TextStore.h"
 #include "shell/RadioModel.h"
 
 #include <cstdio>

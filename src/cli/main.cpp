@@ -2,9 +2,9 @@
 #include "cli/Command.h"
 #include "cli/CloneFileOutput.h"
 
-#include "definitions/TextStore.h"
-#include "shell/AppPaths.h"
-#include "shell/Prompt.h"
+#include "base/TextStore.h"
+#include "base/AppPaths.h"
+#include "base/Prompt.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "comm/CloneEngine.h"
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <chrono>
 #include <cstdio>

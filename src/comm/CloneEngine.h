@@ -4,10 +4,10 @@
 // cmcTask steps every 10 ms on the GUI thread. It never blocks; every byte it
 // sends must come back as echo, every phase has a deadline, and one
 // CloneResult is handed to the completion callback with the engine idle.
-#include "comm/OneShotTimer.h"
+#include "base/OneShotTimer.h"
 #include "comm/SerialPort.h"
 #include "comm/cmcBuff.h"
-#include "comm/cmcTask.h"
+#include "base/cmcTask.h"
 #include "radio/EepromImage.h"
 #include "radio/MemoryMap.h"
 

@@ -1,14 +1,6 @@
 #include "comm/CloneProcedures.h"
 
 #include "comm/CloneSession.h"
-#include "shell/Preferences.h"
-
-CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
-    CloneLinkSettings link;
-    link.portNumber = preferences.comPort;
-    link.highSpeed = preferences.comSpeedHigh != 0;
-    return link;
-}
 
 CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
 

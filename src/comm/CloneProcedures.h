@@ -6,7 +6,7 @@
 // and finally calls the caller's completion callback. Every start returns at
 // once; the rest happens in timer callbacks.
 #include "comm/CloneEngine.h"
-#include "comm/cmcTask.h"
+#include "base/cmcTask.h"
 
 #include <functional>
 #include <string>
@@ -19,10 +19,6 @@ struct CloneLinkSettings {
     // A serial device named directly; empty: the device of portNumber.
     std::string device;
 };
-
-class Preferences;
-// The GUI's port and speed: the user's COM port and high-speed preferences.
-CloneLinkSettings LinkSettingsOf(const Preferences& preferences);
 
 class CloneProcedures;
 

@@ -1,7 +1,7 @@
 #include "comm/CloneSession.h"
 
-#include "definitions/TextStore.h"
-#include "shell/Prompt.h"
+#include "base/TextStore.h"
+#include "base/Prompt.h"
 
 #include <cstring>
 

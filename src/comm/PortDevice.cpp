@@ -1,6 +1,6 @@
 #include "comm/PortDevice.h"
 
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 std::string DefaultPortDevicePath(int portNumber) { return "/dev/ttyUSB" + std::to_string(portNumber - 1); }
 

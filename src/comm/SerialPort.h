@@ -4,7 +4,7 @@
 // hands to the driver in chunks. Runs on the GUI thread; no call blocks for
 // longer than one bounded driver call.
 #include "comm/cmcBuff.h"
-#include "comm/cmcTask.h"
+#include "base/cmcTask.h"
 
 #include <cstdint>
 #include <string>

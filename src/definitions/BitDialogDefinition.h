@@ -2,7 +2,7 @@
 // The bit dialog's own sheet definition, held in memory and read through a
 // private text store: a header row of bit numbers and a row of selectable
 // cells bound to CL_FBits with indexes 1 ... N.
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 
 #include <string>
 #include <vector>

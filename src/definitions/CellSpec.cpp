@@ -1,8 +1,8 @@
 #include "definitions/CellSpec.h"
 
-#include "definitions/TextStore.h"
-#include "definitions/TextUtil.h"
-#include "shell/FatalStop.h"
+#include "base/TextStore.h"
+#include "base/TextUtil.h"
+#include "base/FatalStop.h"
 
 #include <algorithm>
 #include <climits>

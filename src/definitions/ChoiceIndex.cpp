@@ -1,7 +1,7 @@
 #include "definitions/ChoiceIndex.h"
 
 #include "definitions/CellSpec.h"
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "definitions/NameTables.h"
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "definitions/Outline.h"
 
-#include "definitions/TextStore.h"
-#include "shell/FatalStop.h"
+#include "base/TextStore.h"
+#include "base/FatalStop.h"
 
 #include <functional>
 

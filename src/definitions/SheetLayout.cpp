@@ -1,9 +1,9 @@
 #include "definitions/SheetLayout.h"
 
-#include "definitions/TextStore.h"
-#include "definitions/TextUtil.h"
+#include "base/TextStore.h"
+#include "base/TextUtil.h"
 #include "radio/EepromImage.h"
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <algorithm>
 #include <cstdio>

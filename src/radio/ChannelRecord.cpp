@@ -1,7 +1,7 @@
 #include "radio/ChannelRecord.h"
 
 #include "radio/EepromImage.h"
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <algorithm>
 #include <cfenv>

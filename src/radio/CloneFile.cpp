@@ -1,9 +1,9 @@
 #include "radio/CloneFile.h"
 
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/EepromImage.h"
-#include "shell/FatalStop.h"
-#include "shell/Prompt.h"
+#include "base/FatalStop.h"
+#include "base/Prompt.h"
 
 #include <cerrno>
 #include <climits>

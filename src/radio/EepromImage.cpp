@@ -1,6 +1,6 @@
 #include "radio/EepromImage.h"
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <algorithm>
 #include <cstring>

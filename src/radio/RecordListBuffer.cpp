@@ -1,9 +1,9 @@
 #include "radio/RecordListBuffer.h"
 
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/EepromImage.h"
-#include "shell/NotificationHub.h"
-#include "shell/Prompt.h"
+#include "base/NotificationHub.h"
+#include "base/Prompt.h"
 
 #include <algorithm>
 #include <cstdint>

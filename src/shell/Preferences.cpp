@@ -1,6 +1,6 @@
 #include "shell/Preferences.h"
 
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,11 +1,11 @@
 #include "shell/RadioModel.h"
 
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
-#include "shell/AppPaths.h"
-#include "shell/FatalStop.h"
-#include "shell/Prompt.h"
+#include "base/AppPaths.h"
+#include "base/FatalStop.h"
+#include "base/Prompt.h"
 
 #include <cmath>
 #include <cstring>

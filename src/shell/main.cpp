@@ -1,8 +1,8 @@
 // Program entry of the KT-R3300 clone programmer.
-#include "definitions/TextStore.h"
-#include "shell/AppPaths.h"
-#include "shell/FatalStop.h"
-#include "shell/ui/QtPrompt.h"
+#include "base/TextStore.h"
+#include "base/AppPaths.h"
+#include "base/FatalStop.h"
+#include "base/ui/QtPrompt.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/CloneFile.h"
 #include "support/CloneFileSamples.h"
 #include "support/TestSupport.h"

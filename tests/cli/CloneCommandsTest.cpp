@@ -1,7 +1,7 @@
 // ktr3300-cli info, read and write against a simulated radio on a
 // pseudo-terminal, named by the port preference or by --device.
 #include "comm/CloneSession.h"
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/CloneFileRules.h"
 #include "shell/RadioModel.h"
 #include "support/CloneTestSupport.h"

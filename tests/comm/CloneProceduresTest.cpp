@@ -2,9 +2,10 @@
 // the application's checks, clone error messages, and the window side.
 #include "comm/CloneProcedures.h"
 #include "comm/CloneSession.h"
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
+#include "shell/CloneLinkPreferences.h"
 #include "shell/Preferences.h"
-#include "shell/Prompt.h"
+#include "base/Prompt.h"
 #include "support/CloneTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The "Cloning" dialog and dialog placement (offscreen widgets).
 #include "comm/CloneSession.h"
 #include "comm/ui/CloneProgressDialog.h"
-#include "definitions/TextStore.h"
-#include "shell/PlaceOver.h"
-#include "shell/Prompt.h"
+#include "base/TextStore.h"
+#include "base/PlaceOver.h"
+#include "base/Prompt.h"
 #include "support/CloneTestSupport.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Identification check, image check, range choice, write refusals and the
 // composed clone error messages.
 #include "comm/CloneSession.h"
-#include "definitions/TextStore.h"
-#include "shell/Prompt.h"
+#include "base/TextStore.h"
+#include "base/Prompt.h"
 #include "support/SimRadio.h"
 #include "support/TestSupport.h"
 

@@ -5,8 +5,8 @@
 #include "definitions/ChoiceIndex.h"
 #include "definitions/Outline.h"
 #include "definitions/SheetLayout.h"
-#include "definitions/TextStore.h"
-#include "shell/FatalStop.h"
+#include "base/TextStore.h"
+#include "base/FatalStop.h"
 #include "support/MarkupMutator.h"
 #include "support/TestSupport.h"
 

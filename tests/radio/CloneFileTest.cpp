@@ -1,8 +1,8 @@
 #include "radio/CloneFile.h"
 #include "radio/CloneFileRules.h"
 #include "radio/EepromImage.h"
-#include "definitions/TextStore.h"
-#include "shell/Prompt.h"
+#include "base/TextStore.h"
+#include "base/Prompt.h"
 #include "support/CloneFileSamples.h"
 #include "support/TestSupport.h"
 

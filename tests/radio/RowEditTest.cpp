@@ -2,7 +2,7 @@
 // insert, confirmations and the notifications they post.
 #include "radio/RecordListBuffer.h"
 
-#include "shell/NotificationHub.h"
+#include "base/NotificationHub.h"
 #include "support/QtTestApp.h"
 #include "support/RecordTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "shell/Preferences.h"
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "radio/CloneFileRules.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <gtest/gtest.h>
 

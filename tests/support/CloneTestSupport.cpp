@@ -1,7 +1,7 @@
 #include "support/CloneTestSupport.h"
 
 #include "comm/PortDevice.h"
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 ScopedPortDevice::ScopedPortDevice(int port, const std::string& device) : home_(dir_.Path()) {
     auto settings = OpenUserSettings();

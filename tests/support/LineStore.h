@@ -2,7 +2,7 @@
 // A TextStore fed from lines held in memory, for definition tests. The
 // "#End_Of_Ovl" line is appended. Optionally installed as the global store
 // (cell model includes are always read from there) for its lifetime.
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 
 #include <string>
 #include <vector>

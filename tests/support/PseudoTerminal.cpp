@@ -1,7 +1,7 @@
 #include "support/PseudoTerminal.h"
 
 #include "support/QtTestApp.h"
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 #include <gtest/gtest.h>
 

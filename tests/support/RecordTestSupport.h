@@ -1,10 +1,10 @@
 #pragma once
 // Helpers for tests of the record loader, the row edit commands and the
 // image normalisation.
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "radio/ChannelRecord.h"
 #include "radio/EepromImage.h"
-#include "shell/Prompt.h"
+#include "base/Prompt.h"
 
 #include <cstdint>
 #include <string>

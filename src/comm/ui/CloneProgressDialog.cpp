@@ -1,6 +1,6 @@
 #include "comm/ui/CloneProgressDialog.h"
 
-#include "shell/PlaceOver.h"
+#include "base/PlaceOver.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "shell/ui/QtPrompt.h"
+#include "base/ui/QtPrompt.h"
 
 #include <QMessageBox>
 

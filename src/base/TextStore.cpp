@@ -1,6 +1,6 @@
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 #include <cstring>
 

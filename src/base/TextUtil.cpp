@@ -1,4 +1,4 @@
-#include "definitions/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "definitions/TextStore.h"
+#include "base/TextStore.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

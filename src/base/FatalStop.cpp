@@ -1,7 +1,7 @@
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
-#include "shell/AppPaths.h"
-#include "shell/Prompt.h"
+#include "base/AppPaths.h"
+#include "base/Prompt.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // sender's call), on the hub's next 10 ms tick, or as a query that collects
 // the listeners' replies. Listeners may come and go at any time, also while
 // a notification is being delivered.
-#include "comm/cmcTask.h"
+#include "base/cmcTask.h"
 
 #include <cstdint>
 #include <list>

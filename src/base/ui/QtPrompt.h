@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/Prompt.h"
+#include "base/Prompt.h"
 
 class QWidget;
 

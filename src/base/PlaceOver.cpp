@@ -1,4 +1,4 @@
-#include "shell/PlaceOver.h"
+#include "base/PlaceOver.h"
 
 QPoint PlaceOverPosition(const QRect& window, const QRect& owner, const QRect& workArea) {
     // Halves truncate toward zero, as integer division does.

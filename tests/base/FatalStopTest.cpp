@@ -1,5 +1,5 @@
-#include "shell/FatalStop.h"
-#include "shell/Prompt.h"
+#include "base/FatalStop.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(FatalStop, ShowsTheMessageThroughThePromptWithProgramNameCaption) {
             SetFatalUsesPrompt(true);
             FatalStop("boom");
         },
-        testing::ExitedWithCode(3), "asked\\[boom\\|test_shell\\|3\\]");
+        testing::ExitedWithCode(3), "asked\\[boom\\|test_base\\|3\\]");
 }
 
 TEST(ScriptedPrompt, AnswersFromQueueThenSafeDefault) {

@@ -1,4 +1,4 @@
-#include "shell/NotificationHub.h"
+#include "base/NotificationHub.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "comm/OneShotTimer.h"
-#include "comm/cmcTask.h"
+#include "base/OneShotTimer.h"
+#include "base/cmcTask.h"
 #include "support/QtTestApp.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "shell/UserSettings.h"
+#include "base/UserSettings.h"
 
 #include <QStandardPaths>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "comm/OneShotTimer.h"
+#include "base/OneShotTimer.h"
 
 #include <chrono>
 

@@ -1,0 +1,47 @@
+cmake_minimum_required(VERSION 3.25)
+# The floors of the source tree: each folder of src/ may include only the
+# folders listed for it (its own is always allowed). Run by CTest as
+#   cmake -DSRC=<src folder> -P HouseRule.cmake
+# and fails with every include that reaches upwards or sideways.
+set(allowed_base "")
+set(allowed_radio "base")
+set(allowed_definitions "base;radio")
+set(allowed_comm "base;radio")
+set(allowed_cells "base;radio;definitions")
+set(allowed_shell "base;radio;definitions;comm;cells")
+set(allowed_cli "base;radio;definitions;comm;cells;shell")
+set(floors base radio definitions comm cells shell cli)
+
+if(NOT SRC)
+  message(FATAL_ERROR "HouseRule.cmake: pass -DSRC=<path of src/>")
+endif()
+
+set(violations "")
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
+foreach(rel ${files})
+  string(REGEX MATCH "^[^/]+" floor "${rel}")
+  if(NOT floor IN_LIST floors)
+    string(APPEND violations "  ${rel}: folder '${floor}' has no place in the house\n")
+    continue()
+  endif()
+  file(STRINGS "${SRC}/${rel}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX MATCH "\"([^\"/]+)/" _ "${line}")
+    set(target "${CMAKE_MATCH_1}")
+    if(target STREQUAL "" OR target STREQUAL floor)
+      continue()
+    endif()
+    if(NOT target IN_LIST floors)
+      continue()  # a file of the same folder or a generated header
+    endif()
+    if(NOT target IN_LIST allowed_${floor})
+      string(STRIP "${line}" line)
+      string(APPEND violations "  ${rel}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes that break the floors of src/:\n${violations}")
+endif()
+message(STATUS "house rule holds for ${SRC}")
