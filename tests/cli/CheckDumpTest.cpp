@@ -7,7 +7,9 @@
 
 #include <ostream>
 
+#include <chrono>
 #include <functional>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -111,6 +113,24 @@ TEST(CliCheck, OverlayWithoutTheMessageIsAFatalStop) {
     const CommandResult r = RunCli({"--overlay", dir.File("thin.ovl"), "check", dir.File("none.dat")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("The index 'GI_Mess_FileErr_FileOpen' was not found."), std::string::npos) << r.err;
+}
+
+TEST(CliCheck, SpecialFilesAreRefusedAtOnce) {
+    // A FIFO without a writer: a plain open would wait for ever.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const BoundedResult r = RunCliBounded({"check", dir.File("pipe")}, 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.result.exitCode, 1) << r.result.out << r.result.err;
+    EXPECT_EQ(r.result.out, "error 1: " + OverlayText("GI_Mess_FileErr_FileOpen") + "\n");
+    // The same for a device, and for a FIFO in the overlay's place, which
+    // ends as a missing overlay does once a message is needed (the fatal stop).
+    EXPECT_EQ(RunCliBounded({"dump", "/dev/zero"}, 10).result.exitCode, 1);
+    const BoundedResult overlay = RunCliBounded({"--overlay", dir.File("pipe"), "check", dir.File("none.dat")}, 10);
+    EXPECT_FALSE(overlay.timedOut);
+    EXPECT_EQ(overlay.result.exitCode, 3) << overlay.result.err;
 }
 
 TEST(CliCheck, WrongArgumentsAreAUsageError) {

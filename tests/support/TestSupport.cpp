@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <grp.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,4 +81,39 @@ BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSecon
 CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     // Generous: a hung command fails its test instead of stalling the suite.
     return RunCliBounded(args, 100, env).result;
+}
+
+ChildResult RunInChild(const std::function<int()>& fn, int limitSeconds) {
+    ChildResult r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int code = fn();
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    if (pid < 0) return r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return r;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.timedOut = true;
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+bool DropToUnprivilegedUser() {
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0 &&
+           geteuid() == kUnprivilegedId;
 }
