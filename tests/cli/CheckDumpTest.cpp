@@ -148,6 +148,9 @@ TEST(CliHelp, DescribesCheckAndDump) {
     EXPECT_NE(r.out.find("check FILE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("dump FILE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--overlay PATH"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit status 130: info, read or write stopped by Ctrl+C (SIGINT) or SIGTERM"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(CliDump, PrintsSixteenBytesALineAfterTheAddress) {

@@ -38,11 +38,32 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 std::string BuiltDataPath(const std::string& name) { return std::string(KTR3300_BIN_DIR) + "/" + name; }
 
+namespace {
+// The common part of running the tool: when ready says so, signal goes out once.
+SignalledResult RunCliWatched(const std::vector<std::string>& args, int limitSeconds,
+                              const std::vector<std::string>& env, const std::function<bool()>& ready,
+                              int signal);
+}  // namespace
+
 BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds,
                             const std::vector<std::string>& env) {
+    return RunCliWatched(args, limitSeconds, env, {}, 0).run;
+}
+
+SignalledResult RunCliSignalled(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                                int signal, int limitSeconds) {
+    return RunCliWatched(args, limitSeconds, {}, ready, signal);
+}
+
+namespace {
+SignalledResult RunCliWatched(const std::vector<std::string>& args, int limitSeconds,
+                              const std::vector<std::string>& env, const std::function<bool()>& ready,
+                              int signal) {
+    SignalledResult watched;
+    BoundedResult& r = watched.run;
+    std::chrono::steady_clock::time_point signalledAt;
     TempDir tmp;
     const std::string outPath = tmp.File("out"), errPath = tmp.File("err");
-    BoundedResult r;
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen(outPath.c_str(), "w", stdout);
@@ -62,21 +83,30 @@ BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSecon
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0) return r;
+        if (done < 0) return watched;
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             r.timedOut = true;
             break;
         }
+        if (signal != 0 && !watched.signalled && ready && ready()) {
+            kill(pid, signal);
+            watched.signalled = true;
+            signalledAt = std::chrono::steady_clock::now();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (watched.signalled)
+        watched.secondsAfterSignal =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalledAt).count();
     if (WIFEXITED(status)) r.result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status) && !r.timedOut) r.signal = WTERMSIG(status);
     r.result.out = ReadFileBytes(outPath);
     r.result.err = ReadFileBytes(errPath);
-    return r;
+    return watched;
 }
+}  // namespace
 
 CommandResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     // Generous: a hung command fails its test instead of stalling the suite.

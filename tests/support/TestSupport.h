@@ -43,6 +43,16 @@ struct BoundedResult {
 BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds,
                             const std::vector<std::string>& env = {});
 
+// Runs ktr3300-cli and sends it a signal as soon as ready() (asked every few
+// milliseconds while it runs) says so.
+struct SignalledResult {
+    BoundedResult run;
+    bool signalled = false;        // the signal went out before the end
+    double secondsAfterSignal = 0; // from the signal to the end
+};
+SignalledResult RunCliSignalled(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                                int signal, int limitSeconds);
+
 // How a forked child ended: its exit code (-1 unless it exited), the signal
 // that ended it, or killed after the time limit.
 struct ChildResult {
