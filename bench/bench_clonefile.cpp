@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 ModelType ModelFor(const benchmark::State& state) {
@@ -25,6 +27,24 @@ void BM_CloneFile_Save(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CloneFile_Save)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Saving in place: a second hard link keeps the file from being replaced, so
+// the old content is read for the rollback, then truncated, written, fsync'd.
+void BM_CloneFile_SaveInPlace(benchmark::State& state) {
+    TempDir dir;
+    const ModelType m = ModelFor(state);
+    EepromImage image = MakeModelImage(m, 1);
+    const std::string path = dir.File("bench.dat");
+    if (SaveCloneDataFile(path, image, m, false) != FileError::None ||
+        ::link(path.c_str(), dir.File("other.dat").c_str()) != 0) {
+        state.SkipWithError("no hard link");
+        return;
+    }
+    for (auto _ : state) {
+        if (SaveCloneDataFile(path, image, m, false) != FileError::None) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_CloneFile_SaveInPlace)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The format reader alone, with the coverage check.
 void BM_CloneFile_Load(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "base/TextStore.h"
 
 #include "base/FatalStop.h"
+#include "base/RegularFile.h"
 
 #include <cstring>
 
@@ -26,7 +27,8 @@ bool TextStore::Open() {
     if (triedOpen_) return open_;
     triedOpen_ = true;
     if (source_ == Source::File && !path_.empty()) {
-        file_ = std::fopen(path_.c_str(), "rb");
+        // Anything but a regular file (a FIFO, say) is refused, not waited on.
+        file_ = OpenRegularFileForReading(path_);
         open_ = file_ != nullptr;
     } else if (source_ == Source::Lines) {
         open_ = lines_ != nullptr;

@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 #include <unistd.h>
 
 bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, CloneCliOptions& out) {
@@ -41,7 +44,15 @@ bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, C
     return true;
 }
 
+int CloneExitStatus(int code) { return code == clonecode::kCancelled ? kCliCancelled : code; }
+
 namespace {
+// Set by SIGINT or SIGTERM; the event loop looks at it every few milliseconds.
+volatile std::sig_atomic_t g_stopSignal = 0;
+constexpr int kStopPollMs = 10;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
 // Progress of a read or write as a percentage on standard error: updated
 // in place on a terminal, one line per tenth otherwise.
 class StderrProgress : public CloneUi {
@@ -92,9 +103,17 @@ struct CloneCliSession::Impl {
         if (impl->readInto) impl->readInto->Assign(r.image);
         if (impl->loop) impl->loop->quit();
     }
+    struct sigaction oldInt {}, oldTerm {};
+
     int Wait() {
         QEventLoop eventLoop;
         loop = &eventLoop;
+        // The handler only raises the flag; the stop itself runs here, on the loop.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (g_stopSignal) procedures.Stop();
+        });
+        watch.start(kStopPollMs);
         if (procedures.IsBusy()) eventLoop.exec();
         loop = nullptr;
         return code;
@@ -126,17 +145,35 @@ CloneCliSession::CloneCliSession(const CloneCliOptions& options) : impl_(std::ma
     p.SetImageCheck([](void*, CloneResult& r) { CheckReceivedImage(r); }, nullptr);
     impl_->progress = std::make_unique<StderrProgress>(p);
     p.SetUi(impl_->progress.get());
+
+    g_stopSignal = 0;
+    struct sigaction stop {};
+    stop.sa_handler = &OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &stop, &impl_->oldInt);
+    sigaction(SIGTERM, &stop, &impl_->oldTerm);
 }
 
 CloneCliSession::~CloneCliSession() {
+    sigaction(SIGINT, &impl_->oldInt, nullptr);
+    sigaction(SIGTERM, &impl_->oldTerm, nullptr);
     // The progress output goes before the procedures that point at it.
     impl_->procedures.SetUi(nullptr);
+}
+
+bool CloneCliSession::StopRequested() const { return g_stopSignal != 0; }
+
+int CloneCliSession::Stopped() {
+    ShowCloneError(clonecode::kCancelled, impl_->procedures.PortNumber(), impl_->procedures.DevicePath());
+    return clonecode::kCancelled;
 }
 
 int CloneCliSession::Identify() {
     identity_ = RadioIdentity{};
     impl_->readInto = nullptr;
     impl_->code = -1;
+    if (StopRequested()) return Stopped();
     if (!impl_->procedures.StartInfo(&Impl::Done, impl_.get())) return clonecode::kPortError;
     return impl_->Wait();
 }
@@ -144,6 +181,7 @@ int CloneCliSession::Identify() {
 int CloneCliSession::Read(AddressRangeList ranges, EepromImage& image) {
     impl_->readInto = &image;
     impl_->code = -1;
+    if (StopRequested()) return Stopped();
     if (!impl_->procedures.StartRead(ranges, &Impl::Done, impl_.get())) return clonecode::kPortError;
     const int code = impl_->Wait();
     impl_->readInto = nullptr;
@@ -153,6 +191,7 @@ int CloneCliSession::Read(AddressRangeList ranges, EepromImage& image) {
 int CloneCliSession::Write(const EepromImage& image, AddressRangeList ranges) {
     impl_->readInto = nullptr;
     impl_->code = -1;
+    if (StopRequested()) return Stopped();
     if (!impl_->procedures.StartWrite(image, ranges, &Impl::Done, impl_.get())) return clonecode::kPortError;
     return impl_->Wait();
 }

@@ -13,6 +13,7 @@
 constexpr int kCliFileErrorBase = 20;   // 20 + file error 1-9 (opening or saving a file)
 constexpr int kCliWriteRefused = 30;    // the radio cannot hold the image
 constexpr int kCliNoChannel = 31;       // write: no channel of the image is in use
+constexpr int kCliCancelled = 130;      // stopped by Ctrl+C (SIGINT) or SIGTERM, as a shell counts it
 // Usage errors use kCliUsageError (64).
 
 struct CloneCliOptions {
@@ -27,6 +28,14 @@ struct CloneCliOptions {
 // FILE; the rest is positional. False with a message on standard error.
 bool ParseCloneOptions(const std::vector<std::string>& args, bool allowOutput, CloneCliOptions& out);
 
+// Exit status of a clone command for a result code: kCliCancelled for a
+// stopped operation, else the code itself.
+int CloneExitStatus(int code);
+
+// While a session exists, SIGINT and SIGTERM do not end the process: they
+// stop the running operation as the dialog's Cancel does (port closed, the
+// line "Cancelled.", result clonecode::kCancelled), and no later operation
+// starts. The commands then leave their files alone and exit with 130.
 class CloneCliSession {
 public:
     explicit CloneCliSession(const CloneCliOptions& options);
@@ -40,6 +49,11 @@ public:
     // Reads ranges into image (all of image replaced, also on failure).
     int Read(AddressRangeList ranges, EepromImage& image);
     int Write(const EepromImage& image, AddressRangeList ranges);
+    // A stop was asked for (the signal may come between operations).
+    bool StopRequested() const;
+    // Says "Cancelled." and gives clonecode::kCancelled: for a stop that
+    // came when no operation ran.
+    int Stopped();
 
 private:
     struct Impl;

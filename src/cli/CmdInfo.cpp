@@ -14,7 +14,7 @@ int Run(CliContext& ctx) {
     }
     CloneCliSession session(options);
     const int code = session.Identify();
-    if (code != clonecode::kOk) return code;
+    if (code != clonecode::kOk) return CloneExitStatus(code);
     const RadioIdentity& id = session.Identity();
     std::printf("model code %04X\n", id.ModelCode());
     std::printf("revision %04X\n", id.Revision());
@@ -26,6 +26,7 @@ int Run(CliContext& ctx) {
 }
 
 CliRegistrar reg{{"info", "info [--port N | --device PATH]",
-                  "ask the radio for its codes, revision and capability; exit status = clone result code",
+                  "ask the radio for its codes, revision and capability; exit status = clone result code "
+                  "(130 when stopped by Ctrl+C or SIGTERM)",
                   &Run}};
 }  // namespace

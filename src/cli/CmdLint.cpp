@@ -11,6 +11,7 @@
 #include "base/TextUtil.h"
 #include "base/AppPaths.h"
 #include "base/FatalStop.h"
+#include "base/RegularFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -38,6 +39,8 @@ std::string OneLine(std::string s) {
 
 // Section keys of the overlay file in file order, up to "#End_Of_Ovl".
 bool ReadKeys(const std::string& path, std::vector<std::string>& keys, std::vector<std::string>& duplicates) {
+    // A FIFO or device would hang the read: regular files only.
+    if (!IsRegularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::set<std::string> seen;

@@ -17,13 +17,15 @@ int Run(CliContext& ctx) {
     }
     CloneCliSession session(options);
     int code = session.Identify();
-    if (code != clonecode::kOk) return code;
+    if (code != clonecode::kOk) return CloneExitStatus(code);
     // The ranges the program would read from this radio.
     const AddressRangeList ranges = ChooseReadRanges(session.Identity());
     EepromImage image;
     image.Resize(map::kMapSize);
     code = session.Read(ranges, image);
-    if (code != clonecode::kOk) return code;
+    if (code != clonecode::kOk) return CloneExitStatus(code);
+    // Stopped after the last byte came in: the file stays as it was all the same.
+    if (session.StopRequested()) return CloneExitStatus(session.Stopped());
     const FileError saved = SaveCloneDataFile(options.output, image, ModelOfImage(image));
     if (saved != FileError::None) return kCliFileErrorBase + ToInt(saved);
     std::printf("ok %s\n", ModelName(ModelOfImage(image)));
@@ -32,6 +34,7 @@ int Run(CliContext& ctx) {
 
 CliRegistrar reg{{"read", "read [--port N | --device PATH] [--high-speed] -o FILE",
                   "read the radio into a clone data file; exit status = clone result code "
-                  "(20 + file error when saving fails)",
+                  "(20 + file error when saving fails, 130 when stopped by Ctrl+C or SIGTERM: "
+                  "FILE is then left as it was)",
                   &Run}};
 }  // namespace

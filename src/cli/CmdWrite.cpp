@@ -39,7 +39,7 @@ int Run(CliContext& ctx) {
 
     CloneCliSession session(options);
     const int code = session.Identify();
-    if (code != clonecode::kOk) return code;
+    if (code != clonecode::kOk) return CloneExitStatus(code);
     const WriteRefusal refusal = CheckWriteAllowed(model, session.Identity(), true);
     if (refusal != WriteRefusal::None) {
         AppPrompt().Ask(WriteRefusalMessage(refusal), AppText().GetText("GI_Sys_AppTitle"), PromptIcon::Error,
@@ -50,12 +50,12 @@ int Run(CliContext& ctx) {
     PrepareImage(doc.working, doc.initial, model);
     const int written = session.Write(doc.working, ChooseWriteRanges(model, session.Identity(), false));
     if (written == clonecode::kOk) std::printf("ok\n");
-    return written;
+    return CloneExitStatus(written);
 }
 
 CliRegistrar reg{{"write", "write FILE [--port N | --device PATH] [--high-speed]",
                   "write a clone data file into the radio; exit status = clone result code "
                   "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it, "
-                  "31 when no channel is in use)",
+                  "31 when no channel is in use, 130 when stopped by Ctrl+C or SIGTERM: write it again then)",
                   &Run}};
 }  // namespace

@@ -32,6 +32,8 @@ void PrintHelp() {
         else
             std::printf("  %-40s %s\n", c.usage, c.summary);
     }
+    std::printf("\nExit status 130: info, read or write stopped by Ctrl+C (SIGINT) or SIGTERM;\n"
+                "the port is closed and no file is written.\n");
 }
 }  // namespace
 

@@ -120,7 +120,27 @@ bool CloneEngine::StartRead(AddressRangeList ranges, DoneCallback onDone, void* 
     for (AddressRangeList r = ranges; r && r->last >= r->first; ++r)
         if (r->first < 0) FatalStop("Clone read range outside the image.");
     ranges_ = ranges;
+    // Bytes the read may deliver at most: those of the ranges inside the image.
+    long long expected = 0;
+    if (ranges) {
+        for (AddressRangeList r = ranges; r->last >= r->first; ++r) {
+            const int last = std::min(r->last, imageSize_ - 1);
+            if (last >= r->first) expected += last - r->first + 1;
+        }
+    } else {
+        expected = imageSize_;
+    }
+    readLimit_ = static_cast<int>(std::min<long long>(2 * expected, 1LL << 30));
     return Begin(clonecode::kOpRead, onDone, owner);
+}
+
+bool CloneEngine::Cancel() {
+    if (state_ == kIdle || !result_) return false;
+    result_->code = clonecode::kCancelled;
+    // Stopped before the result goes out: the callback may start the next operation.
+    task_.SetInterval(-1);
+    Finish();
+    return true;
 }
 
 bool CloneEngine::StartWrite(const EepromImage& image, AddressRangeList ranges, DoneCallback onDone, void* owner) {
@@ -422,6 +442,9 @@ int CloneEngine::ExamineDataFrame() {
         for (int a = address; a < address + dataCount; ++a) bits.At(a / 8) |= static_cast<uint8_t>(1u << (a % 8));
         dataBytes_ += dataCount;
         ++frameCount_;
+        // Every useful frame carries a byte: more frames than the limit are
+        // as endless as more bytes.
+        if (dataBytes_ > readLimit_ || frameCount_ > readLimit_) return clonecode::kReadOutside;
         return -1;
     }
     if (f[3] == 0xE5) {

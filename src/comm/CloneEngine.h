@@ -32,6 +32,9 @@ constexpr int kBadRevision = 14;
 constexpr int kBadImage = 15;
 constexpr int kImageTooNew = 16;
 constexpr int kWriteFailed = 17;
+// The user stopped the operation (Cancel, or a signal to the command-line
+// tool): no fault of the radio or the cable, and no clone error message.
+constexpr int kCancelled = 18;
 
 constexpr uint8_t kOpInfo = 1;
 constexpr uint8_t kOpRead = 2;
@@ -93,6 +96,15 @@ public:
     // ranges: the addresses the read must deliver exactly (null: no coverage check).
     bool StartRead(AddressRangeList ranges, DoneCallback onDone, void* owner);
     bool StartWrite(const EepromImage& image, AddressRangeList ranges, DoneCallback onDone, void* owner);
+    // Ends the running operation now: the port is closed and the result,
+    // with code kCancelled, goes to the completion callback before this
+    // returns. False (nothing done) when idle.
+    bool Cancel();
+    // A read ends with kReadOutside once more data bytes (or data frames)
+    // have arrived than this: twice the bytes of the expected ranges, or
+    // of the image without ranges. A radio that keeps sending would
+    // otherwise keep the read alive for ever.
+    int ReadLimit() const { return readLimit_; }
 
     // Progress of the running operation.
     uint8_t State() const { return state_; }
@@ -166,6 +178,7 @@ private:
     int dataBytes_ = 0;
     int blockSize_ = 16;
     AddressRangeList ranges_ = nullptr;
+    int readLimit_ = 0;
     int rangeIndex_ = 0;
     int address_ = 0;
     std::unique_ptr<CloneResult> result_;

@@ -2,6 +2,11 @@
 
 #include "comm/CloneSession.h"
 
+#include "base/Prompt.h"
+#include "base/TextStore.h"
+
+#include <algorithm>
+
 CloneProcedures::CloneProcedures() { repaintTask_.SetHandler(&CloneProcedures::OnRepaint, this); }
 
 CloneUi::~CloneUi() {
@@ -52,6 +57,7 @@ bool CloneProcedures::StartInfo(Callback onDone, void* owner) {
     if (ui_) ui_->DisableMainWindow();
     onDone_ = onDone;
     onDoneOwner_ = owner;
+    ++serial_;
     engine_.StartInfo(&CloneProcedures::OnEngineDone, this);
     return true;
 }
@@ -62,10 +68,12 @@ void CloneProcedures::BeginTransfer(uint8_t operation, AddressRangeList ranges, 
     ApplySettings(true);
     onDone_ = onDone;
     onDoneOwner_ = owner;
+    ++serial_;
 }
 
 void CloneProcedures::ShowProgress() {
     finished_ = false;
+    closePending_ = false;  // the progress left open by a question serves this operation
     if (ui_) {
         ui_->OpenProgress();
         ui_->DisableMainWindow();
@@ -89,12 +97,34 @@ bool CloneProcedures::StartWrite(const EepromImage& image, AddressRangeList rang
     return true;
 }
 
+bool CloneProcedures::Cancel() {
+    if (!IsBusy() || asking_) return false;
+    if (operation_ == clonecode::kOpWrite) {
+        const unsigned serial = serial_;
+        asking_ = true;
+        const PromptAnswer answer = AppPrompt().Ask(kStopWriteQuestion, AppText().GetLine("GI_Sys_AppTitle", 0),
+                                                    PromptIcon::Warning, PromptButtons::YesNo);
+        asking_ = false;
+        // The write may have ended while the question was open.
+        if (closePending_) {
+            closePending_ = false;
+            if (ui_) ui_->CloseProgress();
+        }
+        if (answer != PromptAnswer::Yes || serial != serial_ || !IsBusy()) return false;
+    }
+    return Stop();
+}
+
+bool CloneProcedures::Stop() { return engine_.Cancel(); }
+
 void CloneProcedures::OnEngineDone(void* self, CloneResult& result) {
     auto* p = static_cast<CloneProcedures*>(self);
-    if (result.operation == clonecode::kOpInfo) {
+    // A stopped operation has nothing to check: its code stays.
+    const bool stopped = result.code == clonecode::kCancelled;
+    if (!stopped && result.operation == clonecode::kOpInfo) {
         if (p->idCheck_) p->idCheck_(p->idCheckOwner_, result);
         else result.code = clonecode::kWrongRadio;
-    } else if (result.operation == clonecode::kOpRead) {
+    } else if (!stopped && result.operation == clonecode::kOpRead) {
         if (p->imageCheck_) p->imageCheck_(p->imageCheckOwner_, result);
         else result.code = clonecode::kReadIncomplete;
     }
@@ -102,7 +132,9 @@ void CloneProcedures::OnEngineDone(void* self, CloneResult& result) {
     p->finished_ = true;
     if (p->ui_) {
         p->ui_->EnableMainWindow();
-        p->ui_->CloseProgress();
+        // The dialog that asks about stopping waits for its answer.
+        if (p->asking_) p->closePending_ = true;
+        else p->ui_->CloseProgress();
     }
     if (p->onDone_) {
         Callback fn = p->onDone_;
@@ -120,14 +152,16 @@ void CloneProcedures::OnRepaint(void* self, cmcTask& task) {
     if (!p->engine_.IsBusy()) task.SetInterval(-1);
 }
 
+// A radio that sends more than asked ends with an error before long; until
+// then the progress stays at the full bar.
 int CloneProcedures::FilledSegments() const {
     if (totalBytes_ <= 0) return 0;
-    return static_cast<int>(static_cast<long long>(engine_.DataBytes()) * 33 / totalBytes_);
+    return static_cast<int>(static_cast<long long>(std::min(engine_.DataBytes(), totalBytes_)) * 33 / totalBytes_);
 }
 
 int CloneProcedures::PercentDone() const {
     if (totalBytes_ <= 0) return 0;
-    return static_cast<int>(static_cast<long long>(engine_.DataBytes()) * 100 / totalBytes_);
+    return static_cast<int>(static_cast<long long>(std::min(engine_.DataBytes(), totalBytes_)) * 100 / totalBytes_);
 }
 
 void CloneProcedures::AdvanceAnimation() {

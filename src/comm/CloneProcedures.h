@@ -78,15 +78,29 @@ public:
     bool StartRead(AddressRangeList ranges, Callback onDone, void* owner);
     bool StartWrite(const EepromImage& image, AddressRangeList ranges, Callback onDone, void* owner);
 
+    // The user's Cancel: ends the running operation at once with
+    // clonecode::kCancelled (port closed, no check run on the result, the
+    // one line "Cancelled." instead of a clone error message, then the
+    // completion callback). A write is stopped only after the user agreed,
+    // through the prompt, to leave the radio partly written. True when it
+    // stopped the operation; false when idle, refused, or the operation
+    // ended by itself while the question was open.
+    bool Cancel();
+    // The same without asking (the command-line tool's Ctrl+C).
+    bool Stop();
+    static constexpr const char* kStopWriteQuestion =
+        "Stopping now leaves the radio partly written. Write it again before using it. Stop?";
+
     // For the progress dialog.
     // The running operation has delivered its result (the dialog may close).
     bool Finished() const { return finished_; }
     uint8_t Operation() const { return operation_; }
     int TotalBytes() const { return totalBytes_; }
     int DataBytes() const { return engine_.DataBytes(); }
-    // Segments of the bar to fill: data bytes x 33 / total bytes (0 without a total).
+    // Segments of the bar to fill: data bytes x 33 / total bytes (0 without
+    // a total); bytes beyond the total count as the total.
     int FilledSegments() const;
-    // Whole percent of the data bytes moved.
+    // Whole percent of the data bytes moved, never above 100.
     int PercentDone() const;
     // Called on every repaint of the bar: advances the animation as bytes flow.
     void AdvanceAnimation();
@@ -121,6 +135,11 @@ private:
     uint8_t operation_ = 0;
     cmcTask repaintTask_;
     bool finished_ = true;
+    // Counts started operations: a question about one must not stop the next.
+    unsigned serial_ = 0;
+    // The write question is open: the progress must stay until it is answered.
+    bool asking_ = false;
+    bool closePending_ = false;
 };
 
 // x range of segment i of a bar area of the given width: the filled part is

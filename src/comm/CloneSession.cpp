@@ -110,6 +110,7 @@ std::string CheckLines(std::initializer_list<int> lines) {
 
 std::string CloneErrorMessage(int code, int portNumber, const std::string& devicePath) {
     if (code == clonecode::kOk) return {};
+    if (code == clonecode::kCancelled) return kCancelledText;
     const std::string head = AppText().GetLine("GI_Mess_CloneErr_Head", code) + "\n\n";
     switch (code) {
     case clonecode::kPortError:
@@ -128,5 +129,7 @@ std::string CloneErrorMessage(int code, int portNumber, const std::string& devic
 void ShowCloneError(int code, int portNumber, const std::string& devicePath) {
     const std::string text = CloneErrorMessage(code, portNumber, devicePath);
     if (text.empty()) return;
-    AppPrompt().Ask(text, AppText().GetLine("GI_Sys_AppTitle", 0), PromptIcon::Error, PromptButtons::Ok);
+    // Stopped by the user: said, not reported as an error.
+    const PromptIcon icon = code == clonecode::kCancelled ? PromptIcon::Information : PromptIcon::Error;
+    AppPrompt().Ask(text, AppText().GetLine("GI_Sys_AppTitle", 0), icon, PromptButtons::Ok);
 }

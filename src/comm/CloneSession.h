@@ -56,10 +56,15 @@ WriteRefusal CheckWriteAllowed(ModelType model, const RadioIdentity& identity, b
 // The message shown for a refusal (empty for None).
 std::string WriteRefusalMessage(WriteRefusal refusal);
 
-// Clone error message for a result code (empty for 0). portNumber and
-// devicePath name the port in the message of code 2.
+// What a stopped clone says instead of an error message.
+constexpr const char* kCancelledText = "Cancelled.";
+
+// Clone error message for a result code (empty for 0; kCancelledText for a
+// stopped operation). portNumber and devicePath name the port in the
+// message of code 2.
 std::string CloneErrorMessage(int code, int portNumber, const std::string& devicePath);
-// Shows the clone error message, if any, as an error box through AppPrompt().
+// Shows the clone error message, if any, as an error box through AppPrompt()
+// (a stopped operation's line as information).
 void ShowCloneError(int code, int portNumber, const std::string& devicePath);
 
 // Fills the %d of a message format with a number; "%%" gives "%"; every

@@ -4,12 +4,12 @@
 #include "radio/EepromImage.h"
 #include "base/FatalStop.h"
 #include "base/Prompt.h"
+#include "base/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +108,136 @@ mode_t NewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+bool PWriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The folder part of a path ("." when it has none, "/" for the root).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file a save must write. A link whose
+// target does not exist yet names the file to create: the link is kept.
+bool ResolveSaveTarget(const std::string& path, std::string& target) {
+    constexpr int kMaxLinks = 40;  // as the kernel: beyond that it is a loop
+    std::string p = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        std::string link(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        if (link[0] == '/') {
+            p = link;
+        } else {
+            const std::string folder = FolderOf(p);
+            p = (folder == "/" ? std::string() : folder) + "/" + link;
+        }
+    }
+    return false;
+}
+
+// Rolling back an in-place write keeps the old content in memory; a clone
+// data file is some 40 KB, so anything this large is not one.
+constexpr off_t kMaxInPlaceBytes = 64L * 1024 * 1024;
+
+// Writes text over the existing regular file target without replacing it
+// (its folder refuses new files, or other hard links share it). The old
+// bytes are read first; if writing fails part-way they are written back.
+FileError WriteInPlace(const std::string& target, const std::string& text) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return FileError::FileOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInPlaceBytes) {
+        ::close(fd);
+        return FileError::FileOpen;
+    }
+    std::string old;
+    old.reserve(static_cast<size_t>(st.st_size));
+    char chunk[8192];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || old.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxInPlaceBytes)) {
+            ::close(fd);  // nothing written yet
+            return FileError::FileOpen;
+        }
+        if (n == 0) break;
+        old.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+    if (::ftruncate(fd, 0) == 0 && PWriteAll(fd, text) && ::fsync(fd) == 0) {
+        ::close(fd);
+        return FileError::None;
+    }
+    // Best effort: the old content back in full.
+    if (::ftruncate(fd, 0) == 0 && PWriteAll(fd, old)) ::fsync(fd);
+    ::close(fd);
+    return FileError::FileAccess;
+}
+
+// Saves text at path. Normally through a temporary file beside the target
+// that replaces it only when complete; in place (with rollback) where the
+// folder refuses the temporary file or the target has further hard links.
+FileError WriteFile(const std::string& path, const std::string& text) {
+    if (path.empty()) return FileError::FileOpen;
+    std::string target;
+    if (!ResolveSaveTarget(path, target)) return FileError::FileOpen;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return FileError::FileOpen;
+    // A file the user may not write stays protected, although the folder
+    // would let us replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return FileError::FileOpen;
+    // Renaming over one name of several would leave the others on the old content.
+    if (exists && st.st_nlink > 1) return WriteInPlace(target, text);
+
+    // Short and fixed in length, so a file name near the limit still saves.
+    const std::string folder = FolderOf(target);
+    std::string tempName = (folder == "/" ? std::string() : folder) + "/.ktr3300-XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) return exists ? WriteInPlace(target, text) : FileError::FileOpen;
+    if (exists) {
+        ::fchmod(fd, st.st_mode & 07777);
+        // Saved by someone who may (root): the file keeps its owner. Where
+        // that is not allowed the new file is ours, with the old mode.
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+    } else {
+        ::fchmod(fd, NewFileMode());
+    }
+
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(tempName.c_str(), target.c_str()) != 0) {
+        ::unlink(tempName.c_str());
+        return FileError::FileAccess;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);  // best effort: make the rename itself durable
+        ::close(dirFd);
+    }
+    return FileError::None;
+}
+
 }  // namespace
 
 const char* FileErrorKey(FileError e) {
@@ -160,8 +290,7 @@ FileError CloneFile::Save(const std::string& path, AddressRangeList ranges) {
 }
 
 FileError CloneFile::DoSave(const std::string& path, AddressRangeList ranges) {
-    // The whole text is built first; the disk sees it in one temporary file
-    // that replaces the target only when complete.
+    // The whole text is built first, then written in one go (WriteFile).
     std::string text;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04X%04X\r\n", modelCode_ & 0xFFFF, mapRevision_ & 0xFFFF);
@@ -195,41 +324,7 @@ FileError CloneFile::DoSave(const std::string& path, AddressRangeList ranges) {
         }
     }
 
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path);
-    // Saving through a link replaces what it points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return FileError::FileOpen;
-    // A file the user may not write stays protected, although the folder
-    // would let us replace it.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return FileError::FileOpen;
-    if (path.empty()) return FileError::FileOpen;
-
-    fs::path folder = target.parent_path();
-    std::string tempName = (folder.empty() ? fs::path(".") : folder).string() + "/." +
-                           target.filename().string() + ".saving-XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0) return FileError::FileOpen;
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode());
-
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(tempName.c_str(), target.c_str()) != 0) {
-        ::unlink(tempName.c_str());
-        return FileError::FileAccess;
-    }
-    int dirFd = ::open((folder.empty() ? fs::path(".") : folder).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);  // best effort: make the rename itself durable
-        ::close(dirFd);
-    }
-    return FileError::None;
+    return WriteFile(path, text);
 }
 
 FileError CloneFile::Load(const std::string& path, AddressRangeList ranges) {
@@ -245,13 +340,9 @@ FileError CloneFile::Load(const std::string& path, AddressRangeList ranges) {
 FileError CloneFile::DoLoad(const std::string& path, AddressRangeList ranges) {
     // Sized from the image as it is now: it may have been resized since Attach.
     loadedBits_.assign((static_cast<size_t>(image_->Size()) + 7) / 8, 0);
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO or a device would hang the open or the read.
+    std::FILE* file = OpenRegularFileForReading(path);
     if (!file) return FileError::FileOpen;
-    struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        return FileError::FileOpen;
-    }
     FileError result = ReadLines(file);
     std::fclose(file);
     if (result == FileError::None && ranges) result = CheckCoverage(ranges);

@@ -4,7 +4,8 @@
 //
 // One CloneFile object serves one save or one load. Every failure is shown
 // once, here, through ReportFileError; a failed load leaves the image as it
-// was, and a failed save leaves an existing file as it was.
+// was, and a failed save leaves an existing file as it was. Only regular
+// files (or links to them) are read: a FIFO or a device is FileOpen at once.
 #include "radio/MemoryMap.h"
 
 #include <cstdint>
@@ -63,7 +64,11 @@ public:
     void SetReporting(bool report) { report_ = report; }
 
     // Writes into a temporary file beside path and renames it over path only
-    // when everything was written. Returns None, FileOpen or FileAccess.
+    // when everything was written. Where the folder refuses the temporary
+    // file, or the file has further hard links, writes in place instead and
+    // puts the old content back when that fails part-way. Symbolic links are
+    // followed (a dangling one creates its target). Returns None, FileOpen
+    // or FileAccess.
     FileError Save(const std::string& path, AddressRangeList ranges);
     // Reads into the attached image; with ranges, also checks coverage.
     FileError Load(const std::string& path, AddressRangeList ranges = nullptr);

@@ -107,10 +107,7 @@ bool Preferences::Read() {
     recentFiles.Clear();
     for (int i = 0; i < RecentFileList::kCapacity; ++i) {
         const QVariant v = s.value(Key(kRecent, QStringLiteral("Recent%1").arg(i)));
-        if (!v.isValid()) {
-            recentFiles.AddBack("");  // a missing entry reads as empty text
-            continue;
-        }
+        if (!v.isValid()) continue;  // missing: no entry, as an empty one
         if (v.typeId() != QMetaType::QString) return false;
         recentFiles.AddBack(v.toString().toStdString());
     }

@@ -18,13 +18,16 @@ void RecentFileList::RemoveEqual(const std::string& path) {
                    entries_.end());
 }
 
+// An empty path names no file: it would only take a slot for good.
 void RecentFileList::AddFront(const std::string& path) {
+    if (path.empty()) return;
     RemoveEqual(path);
     entries_.insert(entries_.begin(), path);
     Trim();
 }
 
 void RecentFileList::AddBack(const std::string& path) {
+    if (path.empty()) return;
     RemoveEqual(path);
     entries_.push_back(path);
     Trim();

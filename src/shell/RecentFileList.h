@@ -8,6 +8,7 @@ class RecentFileList {
 public:
     static constexpr int kCapacity = 10;
 
+    // Both adds ignore an empty path (a missing or empty stored value).
     // Removes every equal entry, puts path first, trims to the capacity.
     void AddFront(const std::string& path);
     // Removes every equal entry, appends path, trims to the capacity.

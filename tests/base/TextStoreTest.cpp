@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include <map>
@@ -371,6 +373,25 @@ TEST(TextStoreSource, MissingFileOrEmptyNameFailsEveryLookup) {
     EXPECT_FALSE(empty.TryGetLine("GI_Sys_AppTitle", 0, out));
     TextStore none;
     EXPECT_FALSE(none.TryGetLine("GI_Sys_AppTitle", 0, out));
+}
+
+TEST(TextStoreSource, OverlayThatIsNoRegularFileFailsAtOnce) {
+    // A FIFO in the overlay's place would block the open for ever: the
+    // look-up runs in a child that is killed after a few seconds.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("KTR3300.OVL").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("KTR3300.OVL"), std::string("/dev/null"), dir.Path()}) {
+        const ChildResult r = RunInChild(
+            [&] {
+                TextStore t;
+                t.SetSourceFile(path);
+                std::string out;
+                return t.TryGetLine("GI_Sys_AppTitle", 0, out) ? 1 : 0;
+            },
+            5);
+        EXPECT_FALSE(r.timedOut) << path;
+        EXPECT_EQ(r.exitCode, 0) << path;
+    }
 }
 
 TEST(TextStoreSource, FileWithoutEndMarkerEndsAtEndOfFile) {

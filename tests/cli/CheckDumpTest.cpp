@@ -7,7 +7,9 @@
 
 #include <ostream>
 
+#include <chrono>
 #include <functional>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -113,6 +115,24 @@ TEST(CliCheck, OverlayWithoutTheMessageIsAFatalStop) {
     EXPECT_NE(r.err.find("The index 'GI_Mess_FileErr_FileOpen' was not found."), std::string::npos) << r.err;
 }
 
+TEST(CliCheck, SpecialFilesAreRefusedAtOnce) {
+    // A FIFO without a writer: a plain open would wait for ever.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const BoundedResult r = RunCliBounded({"check", dir.File("pipe")}, 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.result.exitCode, 1) << r.result.out << r.result.err;
+    EXPECT_EQ(r.result.out, "error 1: " + OverlayText("GI_Mess_FileErr_FileOpen") + "\n");
+    // The same for a device, and for a FIFO in the overlay's place, which
+    // ends as a missing overlay does once a message is needed (the fatal stop).
+    EXPECT_EQ(RunCliBounded({"dump", "/dev/zero"}, 10).result.exitCode, 1);
+    const BoundedResult overlay = RunCliBounded({"--overlay", dir.File("pipe"), "check", dir.File("none.dat")}, 10);
+    EXPECT_FALSE(overlay.timedOut);
+    EXPECT_EQ(overlay.result.exitCode, 3) << overlay.result.err;
+}
+
 TEST(CliCheck, WrongArgumentsAreAUsageError) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"check"}, {"check", "a", "b"}, {"dump"}}) {
         const CommandResult r = RunCli(args);
@@ -128,6 +148,9 @@ TEST(CliHelp, DescribesCheckAndDump) {
     EXPECT_NE(r.out.find("check FILE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("dump FILE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--overlay PATH"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit status 130: info, read or write stopped by Ctrl+C (SIGINT) or SIGTERM"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(CliDump, PrintsSixteenBytesALineAfterTheAddress) {

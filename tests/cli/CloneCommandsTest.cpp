@@ -11,7 +11,10 @@
 
 #include <ostream>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 namespace {
@@ -268,6 +271,46 @@ TEST_F(CloneCommandsTest, DeviceOptionNamesTheSerialDeviceDirectly) {
     EXPECT_EQ(r.exitCode, clonecode::kPortError);
     EXPECT_NE(r.err.find(Message(2, 5, dir.File("ttyGone"))), std::string::npos) << r.err;
     EXPECT_EQ(RunCli({"info", "--device", ""}).exitCode, 64);
+}
+
+TEST_F(CloneCommandsTest, SignalStopsTheOperationLeavesTheFileAndExits130) {
+    const std::string output = dir.File("existing.dat");
+    WriteFileBytes(output, "the user's earlier file\r\n");
+    const std::string toWrite = SaveFile(SimRadio::MakeValidImage(ModelType::Lmr128), "write.dat");
+    struct Case {
+        const char* name;
+        bool write;
+        int signal;
+    } const cases[] = {{"read SIGINT", false, SIGINT}, {"write SIGTERM", true, SIGTERM}};
+    for (const auto& k : cases) {
+        // A radio of its own on a real line speed, so the operation takes
+        // many seconds (a radio stopped mid-dump goes on sending for a while).
+        SimRadio radio;
+        ASSERT_TRUE(radio.Ok());
+        SimRadio::Config c = radio.GetConfig();
+        c.paced = true;
+        radio.SetConfig(c);
+        radio.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr128));
+        const std::vector<std::string> args =
+            k.write ? std::vector<std::string>{"write", toWrite, "--device", radio.DevicePath()}
+                    : std::vector<std::string>{"read", "--device", radio.DevicePath(), "-o", output};
+        // Under way: the read request heard, or the first data frame written.
+        auto ready = [&] {
+            const SimRadio::Log log = radio.GetLog();
+            if (k.write) return log.dataFramesReceived > 0;
+            return std::find(log.commands.begin(), log.commands.end(), 0xE2) != log.commands.end();
+        };
+        const SignalledResult r = RunCliSignalled(args, ready, k.signal, 60);
+        ASSERT_TRUE(r.signalled) << k.name << ": ended before the operation was under way\n" << r.run.result.err;
+        EXPECT_FALSE(r.run.timedOut) << k.name;
+        EXPECT_EQ(r.run.signal, 0) << k.name << ": ended by the signal instead of stopping";
+        EXPECT_EQ(r.run.result.exitCode, 130) << k.name << "\n" << r.run.result.err;
+        EXPECT_LT(r.secondsAfterSignal, 2.0) << k.name;
+        EXPECT_NE(r.run.result.err.find("Cancelled.\n"), std::string::npos) << k.name << "\n" << r.run.result.err;
+        EXPECT_EQ(r.run.result.out, "") << k.name;
+        EXPECT_EQ(ReadFileBytes(output), "the user's earlier file\r\n") << k.name;
+        EXPECT_FALSE(radio.GetLog().writeEnded) << k.name << ": a stopped write never sends its end";
+    }
 }
 
 TEST_F(CloneCommandsTest, UsageAndFileErrors) {

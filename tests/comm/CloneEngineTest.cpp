@@ -527,6 +527,35 @@ TEST_F(CloneEngineTest, DrainThatNeverEndsIsCutOffByItsDeadline) {
 
 // ------------------------------------------------------------ life cycle
 
+TEST_F(CloneEngineTest, CancelEndsAtOnceAndTheCallbackMayStartTheNext) {
+    SimRadio::Config c = sim.GetConfig();
+    c.paced = true;  // 8 KiB take seconds on the line
+    sim.SetConfig(c);
+    EXPECT_FALSE(engine.Cancel()) << "idle";
+    struct Chain {
+        CloneEngine* engine;
+        int code = -1;
+        ResultCatcher next;
+        static void Done(void* self, CloneResult& r) {
+            auto* chain = static_cast<Chain*>(self);
+            chain->code = r.code;
+            chain->engine->StartInfo(&ResultCatcher::Catch, &chain->next);
+        }
+    } chain{&engine};
+    ASSERT_TRUE(engine.StartRead(ImageRange8K, &Chain::Done, &chain));
+    ASSERT_TRUE(PumpEventsUntil([&] { return engine.DataBytes() > 0; }, 30000));
+    ASSERT_TRUE(engine.Cancel());
+    EXPECT_EQ(chain.code, clonecode::kCancelled);
+    EXPECT_EQ(engine.Operation(), clonecode::kOpInfo) << "the callback's operation runs";
+    // The radio still sends the rest of its dump, so the info may well fail;
+    // it runs to its own end all the same.
+    ASSERT_TRUE(chain.next.Wait());
+    EXPECT_EQ(chain.next.calls, 1);
+    EXPECT_EQ(chain.next.result->operation, clonecode::kOpInfo);
+    EXPECT_FALSE(engine.IsBusy());
+    EXPECT_FALSE(engine.Port().IsOpen());
+}
+
 TEST_F(CloneEngineTest, BusyEngineRefusesAStartAndCallbackMayStartTheNext) {
     struct Chain {
         CloneEngine* engine;
@@ -575,6 +604,12 @@ std::string DataBody(int address, int count, uint8_t value, int checksumDelta = 
 }
 
 const std::string kEnd = Frame("\xE5Vexo Inc.");
+
+std::string Repeat(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += s;
+    return out;
+}
 const std::string kBlock = Frame(DataBody(0x0010, 16, 0x5A));
 
 struct RawReplyCase {
@@ -620,6 +655,11 @@ INSTANTIATE_TEST_SUITE_P(
         RawReplyCase{"ReadHugeFrame", 2, Frame("\xE4" + std::string(600, 'A')) + kEnd, 6},
         RawReplyCase{"ReadEndTextWrong", 2, kBlock + Frame("\xE5Vexo Inx."), 6},
         RawReplyCase{"ReadEndWithCountDigits", 2, kBlock + Frame("\xE5Vexo Inc.01"), 6},
+        // A read may deliver at most twice what it asks for (16 bytes here),
+        // in bytes and in frames: a radio that keeps sending is stopped.
+        RawReplyCase{"ReadSameBlockTwice", 2, kBlock + kBlock + kEnd, 0},
+        RawReplyCase{"ReadSameBlockThrice", 2, kBlock + kBlock + kBlock + kEnd, 9},
+        RawReplyCase{"ReadEmptyFramesWithoutEnd", 2, Repeat(Frame(DataBody(0x0010, 0, 0)), 40), 9},
         RawReplyCase{"WriteConfirmed", 3, Frame(std::string("\xE6\x00", 2)), 0},
         RawReplyCase{"WriteStatusMissing", 3, Frame("\xE6"), 10},
         RawReplyCase{"WriteAnsweredWithE1", 3, Frame(std::string("\xE1\x21\x40\x02\x00", 5)), 10}),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,13 +24,22 @@ struct RecordingUi : CloneUi {
     std::vector<std::string> calls;
     int repaints = 0;
     bool open = false;
+    // When set, the highest progress any repaint could show.
+    const CloneProcedures* watched = nullptr;
+    int maxPercent = 0;
+    int maxSegments = 0;
     void DisableMainWindow() override { calls.push_back("disable"); }
     void EnableMainWindow() override { calls.push_back("enable"); }
     void OpenProgress() override {
         calls.push_back("open");
         open = true;
     }
-    void RepaintProgress() override { ++repaints; }
+    void RepaintProgress() override {
+        ++repaints;
+        if (!watched) return;
+        maxPercent = std::max(maxPercent, watched->PercentDone());
+        maxSegments = std::max(maxSegments, watched->FilledSegments());
+    }
     void CloseProgress() override {
         if (open) calls.push_back("close");
         open = false;
@@ -200,6 +210,138 @@ TEST_F(CloneProceduresTest, EitherSideMayGoFirstWhileAReadRuns) {
         shortLived.SetUi(last.get());
     }
     last.reset();
+}
+
+TEST_F(CloneProceduresTest, RadioThatKeepsRepeatingAFrameEndsTheReadAt100Percent) {
+    // The radio repeats one valid frame: every frame is accepted, so only the
+    // bound on what a read may deliver (twice the 1600 bytes asked for) ends it.
+    SimRadio::Config c = sim.GetConfig();
+    c.readRange.assign(300, AddressRange{0x0010, 0x001F});
+    sim.SetConfig(c);
+    ui.watched = &procedures;
+    procedures.SetImageCheck(&CloneProceduresTest::ImageCheck, nullptr);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartRead(kHundredFrames, &ResultCatcher::Catch, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(done.result->code, clonecode::kReadOutside);
+    EXPECT_EQ(procedures.DataBytes(), 2 * 1600 + 16) << "ends with the first frame past the bound";
+    EXPECT_EQ(procedures.PercentDone(), 100);
+    EXPECT_EQ(procedures.FilledSegments(), 33);
+    EXPECT_LE(ui.maxPercent, 100);
+    EXPECT_LE(ui.maxSegments, 33);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, CloneErrorMessage(clonecode::kReadOutside, 1, sim.DevicePath()));
+}
+
+// Stopping a running operation: at once, port closed, no check and no error
+// message, one line said, the callback called once with the code.
+class CloneCancelTest : public CloneProceduresTest {
+protected:
+    void SetUp() override {
+        CloneProceduresTest::SetUp();
+        // A radio on a real line speed: a read or write lasts long enough to stop it.
+        SimRadio::Config c = sim.GetConfig();
+        c.paced = true;
+        sim.SetConfig(c);
+    }
+    void ExpectStopped(const ResultCatcher& done, size_t questions) {
+        EXPECT_EQ(done.calls, 1) << "ends at once, inside the Cancel";
+        ASSERT_TRUE(done.result.has_value());
+        EXPECT_EQ(done.result->code, clonecode::kCancelled);
+        EXPECT_FALSE(procedures.IsBusy());
+        EXPECT_TRUE(procedures.Finished());
+        EXPECT_FALSE(procedures.Engine().Port().IsOpen());
+        EXPECT_FALSE(ui.open);
+        ASSERT_EQ(prompt.Asked().size(), questions + 1);
+        EXPECT_EQ(prompt.Asked().back().text, "Cancelled.");
+        EXPECT_EQ(prompt.Asked().back().icon, PromptIcon::Information);
+        EXPECT_EQ(prompt.Asked().back().buttons, PromptButtons::Ok);
+    }
+};
+
+TEST_F(CloneCancelTest, InfoAndReadStopWithoutAQuestion) {
+    // No identification check installed: an info that ended by itself would
+    // report a wrong radio (11); a stopped one is only stopped.
+    ResultCatcher info;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &info));
+    EXPECT_TRUE(procedures.Cancel());
+    ExpectStopped(info, 0);
+    EXPECT_FALSE(procedures.Cancel()) << "nothing left to stop";
+
+    prompt.Clear();
+    procedures.SetImageCheck([](void*, CloneResult& r) { r.code = clonecode::kBadImage; }, nullptr);
+    ResultCatcher read;
+    ASSERT_TRUE(procedures.StartRead(ImageRange8K, &ResultCatcher::Catch, &read));
+    ASSERT_TRUE(PumpEventsUntil([&] { return procedures.DataBytes() >= 64; }, 30000));
+    ASSERT_TRUE(procedures.IsBusy());
+    EXPECT_TRUE(procedures.Cancel());
+    ExpectStopped(read, 0);
+    EXPECT_GT(sim.GetLog().dataFramesSent, 0);
+    // The engine takes the next operation as usual.
+    ResultCatcher again;
+    ASSERT_TRUE(procedures.StartInfo(&ResultCatcher::Catch, &again));
+    ASSERT_TRUE(again.Wait());
+    EXPECT_EQ(again.calls, 1);
+}
+
+TEST_F(CloneCancelTest, WriteStopsOnlyWhenTheUserAgrees) {
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartWrite(SimRadio::MakeValidImage(ModelType::Lmr128), BodyRange8K, &ResultCatcher::Catch,
+                                      &done));
+    ASSERT_TRUE(PumpEventsUntil([&] { return procedures.DataBytes() > 0; }, 30000));
+    prompt.Queue(PromptAnswer::No);
+    EXPECT_FALSE(procedures.Cancel());
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text,
+              "Stopping now leaves the radio partly written. Write it again before using it. Stop?");
+    EXPECT_EQ(prompt.Asked()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(prompt.Asked()[0].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(procedures.IsBusy());
+    EXPECT_TRUE(ui.open);
+    EXPECT_EQ(done.calls, 0);
+
+    prompt.Queue(PromptAnswer::Yes);
+    EXPECT_TRUE(procedures.Cancel());
+    ExpectStopped(done, 2);
+    EXPECT_FALSE(sim.GetLog().writeEnded) << "the end frame is never sent";
+}
+
+// Answers the question only after the write has ended by itself, as a user
+// who hesitates while the last frames go out.
+class HesitatingPrompt : public ScriptedPrompt {
+public:
+    explicit HesitatingPrompt(CloneProcedures& p, RecordingUi& ui) : procedures_(p), ui_(ui) {}
+    PromptAnswer Ask(const std::string& text, const std::string& caption, PromptIcon icon,
+                     PromptButtons buttons) override {
+        if (buttons == PromptButtons::YesNo) {
+            ended = PumpEventsUntil([this] { return !procedures_.IsBusy(); }, 30000);
+            progressOpenAtEnd = ui_.open;
+            Queue(PromptAnswer::Yes);
+        }
+        return ScriptedPrompt::Ask(text, caption, icon, buttons);
+    }
+    bool ended = false;
+    bool progressOpenAtEnd = false;
+
+private:
+    CloneProcedures& procedures_;
+    RecordingUi& ui_;
+};
+
+TEST_F(CloneProceduresTest, WriteThatEndsWhileTheQuestionIsOpenIsNotStopped) {
+    HesitatingPrompt hesitating(procedures, ui);
+    SetAppPrompt(&hesitating);
+    ResultCatcher done;
+    ASSERT_TRUE(procedures.StartWrite(SimRadio::MakeValidImage(ModelType::Lmr128), BodyRange8K, &ResultCatcher::Catch,
+                                      &done));
+    EXPECT_FALSE(procedures.Cancel());
+    EXPECT_TRUE(hesitating.ended);
+    EXPECT_TRUE(hesitating.progressOpenAtEnd) << "the dialog that asked stays until it is answered";
+    EXPECT_FALSE(ui.open);
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.result->code, clonecode::kOk);
+    EXPECT_TRUE(sim.GetLog().writeEnded);
+    SetAppPrompt(&prompt);
 }
 
 TEST_F(CloneProceduresTest, PortErrorNamesPortAndDevice) {

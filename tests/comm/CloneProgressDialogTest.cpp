@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +102,13 @@ TEST_F(CloneDialogTest, LayoutAndRefusalToCloseWhileRunning) {
     EXPECT_TRUE(dialog->isEnabled()) << "the dialog must not be greyed out with its owner";
     EXPECT_EQ(dialog->Panel()->geometry(), QRect(16, 8, 258, 16));
     EXPECT_EQ(dialog->Bar()->width(), 256);
-    EXPECT_EQ(dialog->size(), QSize(290, 48));
+    // The Cancel button sits below the bar; the dialog grows by its height.
+    QPushButton* cancel = dialog->CancelButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog->size(), QSize(290, 48 + cancel->height()));
+    EXPECT_GT(cancel->geometry().top(), dialog->Panel()->geometry().bottom());
+    EXPECT_TRUE(dialog->rect().contains(cancel->geometry()));
 
     dialog->close();
     dialog->reject();
@@ -112,6 +120,47 @@ TEST_F(CloneDialogTest, LayoutAndRefusalToCloseWhileRunning) {
     EXPECT_EQ(ui.Dialog(), nullptr);
     EXPECT_TRUE(mainWindow.isEnabled());
     ASSERT_EQ(prompt.Asked().size(), 1u);
+}
+
+TEST_F(CloneDialogTest, CancelButtonStopsAReadAtOnceAndAWriteWhenTheUserAgrees) {
+    SimRadio::Config c = sim.GetConfig();
+    c.fault = SimRadio::Fault::Silence;
+    sim.SetConfig(c);
+
+    ResultCatcher read;
+    ASSERT_TRUE(procedures.StartRead(ImageRange8K, &ResultCatcher::Catch, &read));
+    QPointer<CloneProgressDialog> dialog = ui.Dialog();
+    ASSERT_TRUE(dialog);
+    dialog->CancelButton()->click();
+    EXPECT_EQ(read.calls, 1);
+    EXPECT_EQ(read.result->code, clonecode::kCancelled);
+    EXPECT_EQ(ui.Dialog(), nullptr);
+    EXPECT_TRUE(mainWindow.isEnabled());
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, "Cancelled.");
+    // The dialog whose button ended it goes once the click is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+
+    prompt.Clear();
+    ResultCatcher write;
+    ASSERT_TRUE(procedures.StartWrite(SimRadio::MakeValidImage(ModelType::Lmr128), BodyRange8K, &ResultCatcher::Catch,
+                                      &write));
+    dialog = ui.Dialog();
+    ASSERT_TRUE(dialog);
+    prompt.Queue(PromptAnswer::No);
+    dialog->CancelButton()->click();
+    EXPECT_EQ(write.calls, 0);
+    EXPECT_TRUE(procedures.IsBusy());
+    EXPECT_TRUE(dialog->isVisible());
+    prompt.Queue(PromptAnswer::Yes);
+    dialog->CancelButton()->click();
+    EXPECT_EQ(write.calls, 1);
+    EXPECT_EQ(write.result->code, clonecode::kCancelled);
+    EXPECT_EQ(ui.Dialog(), nullptr);
+    ASSERT_EQ(prompt.Asked().size(), 3u);
+    EXPECT_EQ(prompt.Asked()[0].text, CloneProcedures::kStopWriteQuestion);
+    EXPECT_EQ(prompt.Asked()[2].text, "Cancelled.");
 }
 
 TEST_F(CloneDialogTest, BarPaintsFilledSegmentsInHighlight) {

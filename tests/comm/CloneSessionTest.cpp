@@ -176,6 +176,7 @@ TEST_F(CloneMessages, ComposedPerCode) {
         {14, "H14\n\nC0\nC4\nC5"},
         {16, "H16\n\n"},
         {17, "H17\n\nC0\nC1\nC2\nC3"},
+        {18, "Cancelled."},  // stopped by the user: one line, no head or checks
     };
     for (const auto& c : cases) EXPECT_EQ(CloneErrorMessage(c.code, 3, "/dev/pts/9"), c.text) << c.code;
 }

@@ -10,6 +10,7 @@
 
 #include <ostream>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -459,6 +460,182 @@ TEST_F(CloneFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(file.Save(target, ImageRange8K), FileError::FileOpen);
     EXPECT_EQ(ReadFileBytes(target), "old");
     ExpectReportedOnce(FileError::FileOpen);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs that are no regular file, and saves the file system allows.
+
+TEST_F(CloneFileTest, AnythingButARegularFileIsRefusedAtOnce) {
+    // A FIFO without a writer blocks a plain open for ever; each load runs in
+    // a child that is killed after a few seconds, so a hang fails the case.
+    ASSERT_EQ(::mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir_.File("fifo"), dir_.File("to-fifo"));
+    EepromImage good = MakeModelImage(ModelType::Lmr128, 5);
+    Put("good.dat", CloneFileText(good, ImageRange8K));
+    fs::create_symlink("good.dat", dir_.File("to-good"));
+    struct Case {
+        std::string path;
+        FileError want;
+    } const cases[] = {
+        {dir_.File("fifo"), FileError::FileOpen},
+        {dir_.File("to-fifo"), FileError::FileOpen},
+        {"/dev/null", FileError::FileOpen},  // a device reads as empty: still no file
+        {dir_.File("to-good"), FileError::None},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const ChildResult r = RunInChild(
+            [&] {
+                EepromImage image = Patterned();
+                CloneFile file;
+                file.Attach(image);
+                file.SetKeyedHeader(false);
+                file.SetCodes(0x2140, 0x0200);
+                file.SetReporting(false);
+                const FileError e = file.Load(c.path, ImageRange8K);
+                // The image changes only with a successful load.
+                if (e != FileError::None && !image.Equals(Patterned())) return 99;
+                return ToInt(e);
+            },
+            5);
+        EXPECT_FALSE(r.timedOut) << c.path << " hangs the load";
+        EXPECT_EQ(r.exitCode, ToInt(c.want)) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.path;
+    }
+}
+
+TEST_F(CloneFileTest, UnprivilegedSavesDoWhatTheFileSystemAllows) {
+    // Root may write anywhere, so the saves run in a child that has become
+    // an ordinary user; the files are that user's.
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    auto own = [root](const std::string& path) {
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0) << path;
+        }
+    };
+    const std::string locked = dir_.File("locked"), open = dir_.File("open");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    own(open);
+    const std::string inLocked = locked + "/mine.dat", readOnly = open + "/ro.dat";
+    WriteFileBytes(inLocked, "old");
+    WriteFileBytes(readOnly, "old");
+    own(inLocked);
+    own(readOnly);
+    ASSERT_EQ(::chmod(inLocked.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+
+    const EepromImage image = MakeModelImage(ModelType::Lmr128, 6);
+    constexpr int kCannotDrop = 98;
+    struct Case {
+        std::string path;
+        FileError want;
+        std::string content;  // of path afterwards
+    } const cases[] = {
+        // The folder refuses the temporary file: written in place.
+        {inLocked, FileError::None, CloneFileText(image, ImageRange8K)},
+        // Nor can a new file be made there.
+        {locked + "/new.dat", FileError::FileOpen, ""},
+        // A file the user may not write stays as it was, although its folder would allow a replacement.
+        {readOnly, FileError::FileOpen, "old"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult r = RunInChild(
+            [&] {
+                if (!DropToUnprivilegedUser()) return kCannotDrop;
+                EepromImage copy;
+                copy.Assign(image);
+                CloneFile file;
+                file.Attach(copy);
+                file.SetKeyedHeader(false);
+                file.SetCodes(0x2140, 0x0200);
+                file.SetReporting(false);
+                return ToInt(file.Save(c.path, ImageRange8K));
+            },
+            20);
+        if (r.exitCode == kCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
+        EXPECT_EQ(r.exitCode, ToInt(c.want)) << c.path;
+        EXPECT_EQ(ReadFileBytes(c.path), c.content) << c.path;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(inLocked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "written in place: the same file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1) << "nothing left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(open), fs::directory_iterator()), 1);
+}
+
+TEST_F(CloneFileTest, SaveOverAFileWithASecondHardLinkKeepsBothNamesTogether) {
+    const std::string first = Put("first.dat", "old"), second = dir_.File("second.dat");
+    ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+    EepromImage image = MakeModelImage(ModelType::Lmr128, 7);
+    CloneFile file;
+    file.Attach(image);
+    file.SetKeyedHeader(false);
+    file.SetCodes(0x2140, 0x0200);
+    ASSERT_EQ(file.Save(first, ImageRange8K), FileError::None);
+    EXPECT_EQ(ReadFileBytes(first), CloneFileText(image, ImageRange8K));
+    EXPECT_EQ(ReadFileBytes(second), CloneFileText(image, ImageRange8K));
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(first.c_str(), &a), 0);
+    ASSERT_EQ(::stat(second.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(CloneFileTest, InPlaceSaveThatFailsPartWayPutsTheOldContentBack) {
+    // A second name forces the in-place write; the child may write only
+    // 4 KiB per file, so the 40 KiB text fails part-way.
+    const std::string path = Put("keep.dat", "old content\r\n"), other = dir_.File("other.dat");
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    EXPECT_EXIT(SaveWithFileSizeLimit(path, 4096), testing::ExitedWithCode(ToInt(FileError::FileAccess)), "");
+    EXPECT_EQ(ReadFileBytes(path), "old content\r\n");
+    EXPECT_EQ(ReadFileBytes(other), "old content\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(CloneFileTest, FileNamesNearTheLimitAndLinksThatPointNowhereSave) {
+    EepromImage image = MakeModelImage(ModelType::Lmr128, 8);
+    const std::string text = CloneFileText(image, ImageRange8K);
+    fs::create_directory(dir_.File("sub"));
+    fs::create_symlink("made.dat", dir_.File("relative-link"));
+    fs::create_symlink(dir_.File("sub/made.dat"), dir_.File("absolute-link"));
+    fs::create_symlink("relative-link", dir_.File("link-to-link"));
+    struct Case {
+        std::string save;     // the path saved to
+        std::string written;  // where the content must land
+    } const cases[] = {
+        {dir_.File(std::string(236, 'n') + ".dat"), dir_.File(std::string(236, 'n') + ".dat")},
+        {dir_.File("relative-link"), dir_.File("made.dat")},
+        {dir_.File("absolute-link"), dir_.File("sub/made.dat")},
+    };
+    for (const auto& c : cases) {
+        CloneFile file;
+        file.Attach(image);
+        file.SetKeyedHeader(false);
+        file.SetCodes(0x2140, 0x0200);
+        EXPECT_EQ(file.Save(c.save, ImageRange8K), FileError::None) << c.save;
+        EXPECT_EQ(ReadFileBytes(c.written), text) << c.save;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_.File("relative-link")));
+    EXPECT_TRUE(fs::is_symlink(dir_.File("absolute-link")));
+    // A chain of links reaches the same file; a loop of links is refused.
+    fs::remove(dir_.File("made.dat"));
+    CloneFile file;
+    file.Attach(image);
+    file.SetKeyedHeader(false);
+    file.SetCodes(0x2140, 0x0200);
+    EXPECT_EQ(file.Save(dir_.File("link-to-link"), ImageRange8K), FileError::None);
+    EXPECT_EQ(ReadFileBytes(dir_.File("made.dat")), text);
+    fs::create_symlink("loop-b", dir_.File("loop-a"));
+    fs::create_symlink("loop-a", dir_.File("loop-b"));
+    prompt_.Clear();
+    EXPECT_EQ(file.Save(dir_.File("loop-a"), ImageRange8K), FileError::FileOpen);
+    ExpectReportedOnce(FileError::FileOpen);
+    // Only the files and links made here: no temporary file left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 8);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,10 +93,8 @@ TEST_F(PreferencesTest, FirstRunTakesDefaultsAndWritesThemAtTheEnd) {
     auto again = Make();
     EXPECT_EQ(again->width, 800);
     EXPECT_EQ(again->top, 50);
-    // The ten empty recent values read back as one empty entry (the menu
-    // shows it disabled).
-    EXPECT_EQ(again->recentFiles.Count(), 1);
-    EXPECT_EQ(again->recentFiles.At(0), "");
+    // The ten empty recent values name no file: no entry survives the restart.
+    EXPECT_EQ(again->recentFiles.Count(), 0);
 }
 
 TEST_F(PreferencesTest, DefaultWindowFollowsTheScreen) {
@@ -135,9 +133,8 @@ TEST_F(PreferencesTest, StoredValuesRoundTrip) {
         EXPECT_EQ(p->modelType, 3);
         EXPECT_EQ(p->recentFiles.At(0), "/home/u/radio/b.dat");
         EXPECT_EQ(p->recentFiles.At(1), "/home/u/a.dat");
-        // Missing Recent2..9 read as one empty entry.
-        EXPECT_EQ(p->recentFiles.Count(), 3);
-        EXPECT_EQ(p->recentFiles.At(2), "");
+        // Missing Recent2..9 add nothing.
+        EXPECT_EQ(p->recentFiles.Count(), 2);
 
         p->comPort = 17;
         p->modelType = 5;
@@ -158,8 +155,26 @@ TEST_F(PreferencesTest, StoredRecentFilesThatDifferInCaseLeaveOneEntry) {
     // Read oldest last: the later value replaces the earlier one.
     EXPECT_EQ(p->recentFiles.At(0), "/HOME/U/RADIO/B.DAT");
     EXPECT_EQ(p->recentFiles.At(1), "/home/u/c.dat");
-    EXPECT_EQ(p->recentFiles.At(2), "");
-    EXPECT_EQ(p->recentFiles.Count(), 3);
+    EXPECT_EQ(p->recentFiles.Count(), 2);
+}
+
+TEST_F(PreferencesTest, EmptyRecentEntriesAreDroppedAndStayDropped) {
+    Store(kStored);
+    Set("Recent File List/Recent0", QString());
+    Set("Recent File List/Recent1", QStringLiteral("/home/u/a.dat"));
+    Set("Recent File List/Recent2", QString());
+    Set("Recent File List/Recent3", QStringLiteral("/home/u/c.dat"));
+    {
+        auto p = Make();
+        ASSERT_EQ(p->recentFiles.Count(), 2);
+        EXPECT_EQ(p->recentFiles.At(0), "/home/u/a.dat");
+        EXPECT_EQ(p->recentFiles.At(1), "/home/u/c.dat");
+    }
+    // Written back and read again: still no empty entry, nothing lost.
+    auto again = Make();
+    ASSERT_EQ(again->recentFiles.Count(), 2);
+    EXPECT_EQ(again->recentFiles.At(0), "/home/u/a.dat");
+    EXPECT_EQ(again->recentFiles.At(1), "/home/u/c.dat");
 }
 
 TEST_F(PreferencesTest, ValuesAreClampedWhenRead) {
@@ -337,8 +352,10 @@ TEST(RecentFileList, DuplicatesIgnoreLetterCaseAndCapacityIsTen) {
     EXPECT_EQ(list.At(9), "/F/5.DAT");
     EXPECT_EQ(list.Count(), 10);
     list.AddBack("");
-    list.AddBack("");
-    EXPECT_EQ(list.Count(), 10) << "trimmed to the capacity";
+    list.AddFront("");
+    EXPECT_EQ(list.Count(), 10) << "an empty path is no entry";
+    EXPECT_EQ(list.At(0), "/f/10.dat");
+    EXPECT_EQ(list.At(9), "/F/5.DAT");
 }
 
 TEST(RecentFileList, DisplayFormShortensFilesOfTheGivenFolder) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,30 @@ struct BoundedResult {
 };
 BoundedResult RunCliBounded(const std::vector<std::string>& args, int limitSeconds,
                             const std::vector<std::string>& env = {});
+
+// Runs ktr3300-cli and sends it a signal as soon as ready() (asked every few
+// milliseconds while it runs) says so.
+struct SignalledResult {
+    BoundedResult run;
+    bool signalled = false;        // the signal went out before the end
+    double secondsAfterSignal = 0; // from the signal to the end
+};
+SignalledResult RunCliSignalled(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                                int signal, int limitSeconds);
+
+// How a forked child ended: its exit code (-1 unless it exited), the signal
+// that ended it, or killed after the time limit.
+struct ChildResult {
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+};
+// Runs fn in a forked child that exits with fn's result; killed after
+// limitSeconds, so a call that would block for ever fails its test instead.
+ChildResult RunInChild(const std::function<int()>& fn, int limitSeconds);
+
+// The user and group an unprivileged child becomes (nobody on most systems).
+constexpr unsigned kUnprivilegedId = 65534;
+// In a child process: gives up root for kUnprivilegedId. True when the
+// process now runs unprivileged (also when it never was root).
+bool DropToUnprivilegedUser();

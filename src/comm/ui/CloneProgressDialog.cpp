@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 
 CloneProgressBar::CloneProgressBar(CloneProcedures& procedures, QWidget* parent)
@@ -35,7 +36,17 @@ CloneProgressDialog::CloneProgressDialog(CloneProcedures& procedures, QWidget* o
     panel_->setGeometry(kPanelLeft, kPanelTop, kBarWidth + 2 * bevel, kPanelHeight);
     bar_ = new CloneProgressBar(procedures, panel_);
     bar_->setGeometry(panel_->contentsRect());
-    setFixedSize(panel_->width() + kMargin, panel_->height() + kMargin);
+    // Below the bar, right-aligned with it; the dialog grows by its height.
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    const QSize button = cancel_->sizeHint();
+    const int width = panel_->width() + kMargin;
+    cancel_->setGeometry(width - kPanelLeft - button.width(), kPanelTop + kPanelHeight + kPanelTop, button.width(),
+                         button.height());
+    setFixedSize(width, panel_->height() + kMargin + button.height());
+    // The procedures may end the operation and close this dialog from
+    // inside the click: the dialog is deleted only later (CloseProgress).
+    connect(cancel_, &QPushButton::clicked, this, [this] { procedures_.Cancel(); });
 }
 
 void CloneProgressDialog::reject() {
@@ -88,5 +99,6 @@ void QtCloneUi::CloseProgress() {
     CloneProgressDialog* d = dialog_;
     dialog_ = nullptr;
     d->hide();
-    delete d;
+    // Not deleted at once: this may run inside the dialog's own Cancel click.
+    d->deleteLater();
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QFrame;
+class QPushButton;
 
 // The 32-segment bar.
 class CloneProgressBar : public QWidget {
@@ -33,10 +34,12 @@ public:
 
     CloneProgressBar* Bar() const { return bar_; }
     QFrame* Panel() const { return panel_; }
+    // Stops the operation through the procedures (a write asks first).
+    QPushButton* CancelButton() const { return cancel_; }
 
 public:
     // Escape and the window manager's close go through here: refused while
-    // the operation runs.
+    // the operation runs (only the Cancel button stops it).
     void reject() override;
 
 protected:
@@ -46,6 +49,7 @@ private:
     CloneProcedures& procedures_;
     QFrame* panel_ = nullptr;
     CloneProgressBar* bar_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 // CloneUi for the GUI: owns the dialog while it exists.
