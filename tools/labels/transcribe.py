@@ -76,9 +76,9 @@ def num(s):
     return float(s) if "." in s else int(s, 0)
 
 
-def bits(spec):
+def bits(field):
     """'b2' -> (2, 1); 'b4–5' -> (4, 2)."""
-    m = re.fullmatch(r"b(\d+)(?:" + DASH + r"(\d+))?", spec)
+    m = re.fullmatch(r"b(\d+)(?:" + DASH + r"(\d+))?", field)
     a = int(m.group(1))
     b = int(m.group(2)) if m.group(2) else a
     return a, b - a + 1
@@ -564,11 +564,20 @@ def tables(lines):
     return out
 
 
+SECTION_TITLE = "Setting labels and their image encodings"
+
+
+def label_section(text):
+    """The text of the section that holds the label tables."""
+    m = re.search(r"^# [^\n]*" + SECTION_TITLE + r"[^\n]*$", text, re.M)
+    if not m:
+        sys.exit(f"no section titled '{SECTION_TITLE}'")
+    end = text.find("\n# ", m.end())
+    return text[m.start():end if end >= 0 else len(text)]
+
+
 def transcribe(doc):
-    text = Path(doc).read_text()
-    start = text.index("# Part 5.2")
-    end = text.index("\n# ", start + 10)
-    part = text[start:end]
+    part = label_section(Path(doc).read_text())
     lines = part.split("\n")
     # The memory channel note: cells also shown on digital channels with digitalOption.
     note = re.search(r"for (`CL_Mch_Form`[^)]*) also when it is digital with digitalOption", part)
