@@ -28,7 +28,7 @@ CellCall& CellRig::Call(int category, int label, int index) {
     plan = std::make_unique<MskAddressPlan>(image);
     record = ChannelRecord(&image);
     const int k = RecordKindOf(category, model);
-    if (k != 0 && index >= FirstRow(k) && index <= LastRow(k, model)) record.LoadRecord(k, index);
+    if (k != 0 && index >= 0 && index <= LastRow(k, model)) record.LoadRecord(k, index);
 
     ModelFacts facts;
     facts.model = model;
@@ -41,7 +41,7 @@ CellCall& CellRig::Call(int category, int label, int index) {
         facts.analogue = !facts.digital;
         facts.digitalOption = (record.signalFlags & 0x04) && !facts.isLmr;
     }
-    call_ = std::make_unique<CellCall>(CellCall{ctx, image, record, *plan, lines.Store(), choices, nullptr, facts, k});
+    call_ = std::make_unique<CellCall>(CellCall{ctx, image, record, *plan, lines.Store(), choices, &dialogs, facts, k});
     return *call_;
 }
 
@@ -50,3 +50,31 @@ CellCall& CellRig::Call(const char* category, const char* label, int index) {
 }
 
 CellCall& CellRig::Again() { return Call(spec.category, spec.label, spec.index); }
+
+CellCall& CellRig::Key(int key) {
+    CellCall& call = Again();
+    Interactive();
+    ctx.key = key;
+    return call;
+}
+
+CellCall& CellRig::Commit(const std::string& text) {
+    CellCall& call = Again();
+    Interactive();
+    ctx.commitMode = kCommitText;
+    ctx.inputText = text;
+    return call;
+}
+
+CellCall& CellRig::Choose(int listKind, int value) {
+    CellCall& call = Again();
+    Interactive();
+    linkSpec = CellSpec{};
+    linkSpec.label = listKind;
+    linkSpec.index = value;
+    link = CellContext{};
+    link.definition = &linkSpec;
+    ctx.link = &link;
+    ctx.commitMode = kCommitChoice;
+    return call;
+}
