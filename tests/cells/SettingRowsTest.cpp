@@ -377,6 +377,75 @@ TEST(SettingRows, MskAddressesAgainstThePlan) {
     EXPECT_TRUE(group.resultFlags & kChangedOthers);
 }
 
+TEST(SettingRows, TwoToneTransmitFrequencyWorksInTenthsOfAHertz) {
+    CellRig rig(ModelType::Pmr256, Overlay());
+    ChannelRecord tone(&rig.image);
+    tone.LoadRecord(kind::TwoToneTx, 0);
+    tone.toneFrequency = 1000.0;
+    tone.StoreRecord(0, 0);
+    CellCall& paint = rig.Call("CT_Null", "CL_2T_1st_Freq");
+    ASSERT_TRUE(ServeSettingRow(paint, paint.ctx.resultLabel));
+    EXPECT_EQ(rig.ctx.displayText, "1000.0");
+
+    CellCall& edit = rig.Commit("1500.5");
+    ASSERT_TRUE(ServeSettingRow(edit, edit.ctx.resultLabel));
+    tone.LoadRecord(kind::TwoToneTx, 0);
+    // The period the radio keeps puts 1500.5 Hz on 1500.0 Hz.
+    EXPECT_NEAR(tone.toneFrequency, 1500.0, 0.05);
+    EXPECT_TRUE(edit.resultFlags & kChangedRecord);
+
+    // Out of range is limited to the top of the cell.
+    CellCall& high = rig.Commit("9999");
+    ServeSettingRow(high, high.ctx.resultLabel);
+    tone.LoadRecord(kind::TwoToneTx, 0);
+    EXPECT_LT(tone.toneFrequency, 3310.0);
+    EXPECT_GT(tone.toneFrequency, 3290.0);
+
+    // The second tone exists only for code type 1; row 1 of kind 13 is its record.
+    rig.image.SetByte(0x340, 0x01);
+    tone.LoadRecord(kind::TwoToneTx, 1);
+    tone.toneFrequency = 800.0;
+    tone.StoreRecord(0, 1);
+    CellCall& second = rig.Call("CT_Null", "CL_2T_2nd_Freq");
+    ASSERT_TRUE(ServeSettingRow(second, second.ctx.resultLabel));
+    EXPECT_EQ(rig.ctx.displayText, "800.0");
+}
+
+TEST(SettingRows, DecimalTimingCellsCycleWithinTheirRange) {
+    CellRig rig(ModelType::NurvPmr, Overlay());
+    rig.image.SetByte(0x3A0A, 255);
+    CellCall& paint = rig.Call("CT_MSK_TimingErr", "CL_Msk_TimingErr_TAC");
+    ServeSettingRow(paint, paint.ctx.resultLabel);
+    EXPECT_EQ(rig.ctx.displayText, "  2.55");
+    CellCall& up = rig.Key(kKeySpace);  // past 2.55 wraps to 0.01
+    ServeSettingRow(up, up.ctx.resultLabel);
+    EXPECT_EQ(rig.image.GetByte(0x3A0A), 1);
+    EXPECT_EQ(rig.ctx.displayText, "  0.01");
+
+    rig.image.SetByte(0x193 + 2, 4);
+    CellCall& notone = rig.Call("CT_UserTone", "CL_UTone_NotoneTimer", 2);
+    ServeSettingRow(notone, notone.ctx.resultLabel);
+    EXPECT_EQ(rig.ctx.displayText, "  0.040");
+    CellCall& down = rig.Key(kKeyBackSpace);  // step 2: 0.04 -> 0.02
+    ServeSettingRow(down, down.ctx.resultLabel);
+    EXPECT_EQ(rig.image.GetByte(0x195), 2);
+}
+
+TEST(SettingRows, TheRadiosOwnStatusRowIsShownInOliveAndIgnoresKeys) {
+    QImage surface(40, 20, QImage::Format_RGB32);
+    QPainter painter(&surface);
+    CellRig rig(ModelType::NurvPmr, Overlay());
+    const uint8_t before = rig.image.GetByte(0x3AEC + 22);
+    CellCall& key = rig.Call("CT_MSK_Msg_Status", "CL_Msk_Msg_Status_Horn", 23);
+    rig.Interactive();
+    rig.ctx.key = kKeySpace;
+    rig.ctx.canvas = &painter;
+    ASSERT_TRUE(ServeSettingRow(key, key.ctx.resultLabel));
+    EXPECT_EQ(rig.ctx.textColour, 32896u);
+    EXPECT_EQ(key.result, kResultNone);
+    EXPECT_EQ(rig.image.GetByte(0x3AEC + 22), before);
+}
+
 TEST(SettingRows, LabelsWithoutARowAreLeftToTheDispatcher) {
     CellRig rig(ModelType::Lmr256, Overlay());
     for (const char* label : {"CL_Menu_File_Open", "CL_Check_Mch", "CL_Mch_No", "CL_Scrm_Type", "CL_Mch_Scrm_Code"}) {
