@@ -23,12 +23,6 @@ constexpr int kIfAddress = 0x12;
 constexpr int kLabelFlex0 = 1;
 constexpr uint32_t kColourRed = 255;
 
-// Horizontal alignment of the cell (the two display-mode bits).
-void SetAlignment(CellCall& call, int align) {
-    if (call.ctx.definition == nullptr) return;
-    call.ctx.definition->format =
-        static_cast<uint8_t>((call.ctx.definition->format & ~kFmtHAlignMask) | (align & kFmtHAlignMask));
-}
 
 // The text a dialog answered with (commit mode 2) or the editor's text.
 const std::string& CommittedText(const CellCall& call) {
@@ -115,7 +109,7 @@ int FrequencyCell(CellCall& call, bool transmit) {
     ctx.displayText = arrow ? "<-" : text;
     ctx.caretStart = 0;
     ctx.caretLength = static_cast<int>(ctx.displayText.size());
-    SetAlignment(call, arrow ? 1 : 2);
+    SetDisplayMode(ctx.definition, arrow ? 1 : 2);
 
     if (!call.Interactive() || changed) return changed;
     int key = ctx.key;

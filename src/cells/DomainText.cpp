@@ -1,5 +1,8 @@
 #include "cells/DomainText.h"
 
+#include "base/TextStore.h"
+#include "definitions/CellSpec.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +94,30 @@ void EncodeIfFrequency(int kHz, uint8_t keep0, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>((negative ? 0x80 : 0) | (keep0 & 0x70) | d[0]);
     out[1] = static_cast<uint8_t>((d[1] << 4) | d[2]);
     out[2] = static_cast<uint8_t>((d[3] << 4) | d[4]);
+}
+
+std::vector<ListEntry> SectionEntries(TextStore& store, const std::string& listKey, int label) {
+    std::vector<ListEntry> entries;
+    const std::string key = listKey + "_Cells";
+    CellCounters counters{};
+    CellSpec spec;
+    for (int n = 0;; ++n) {
+        std::string line;
+        if (n == 0) line = store.GetLine(key, 0);  // a missing list is a broken overlay
+        else if (!store.TryGetLine(key, n, line)) break;
+        if (!line.empty() && line[0] == '#') break;
+        std::string_view rest = line;
+        do {
+            rest = ParseCell(spec, rest, nullptr, &counters, false);
+            if (spec.label == label) entries.push_back({n, spec.index, spec.HasParameter() ? spec.parameter : spec.Text()});
+        } while (!rest.empty());
+    }
+    return entries;
+}
+
+void SetDisplayMode(CellSpec* definition, int mode) {
+    if (definition == nullptr) return;
+    definition->options = static_cast<uint8_t>((definition->options & ~(kOptFlag0 | kOptFlag1)) | ((mode & 3) << 2));
 }
 
 }  // namespace domain

@@ -4,8 +4,12 @@
 // without a cell).
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
+
+class CellSpec;
+class TextStore;
 
 namespace domain {
 
@@ -38,5 +42,17 @@ std::string FormatDtcs(int code, bool inverted);
 std::string FormatIfFrequency(const uint8_t bytes[3]);
 // kHz (signed) as the three bytes; bits 4-6 of byte 0 are taken from keep0.
 void EncodeIfFrequency(int kHz, uint8_t keep0, uint8_t out[3]);
+
+// The cells of a list's "<key>_Cells" section that carry label: their
+// index (the value) and text, in the order of the section.
+struct ListEntry {
+    int line = 0;
+    int value = 0;
+    std::string text;
+};
+std::vector<ListEntry> SectionEntries(TextStore& store, const std::string& listKey, int label);
+
+// The two display-mode bits of a cell definition (Flag0, Flag1).
+void SetDisplayMode(CellSpec* definition, int mode);
 
 }  // namespace domain
