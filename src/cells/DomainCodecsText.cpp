@@ -39,10 +39,10 @@ QColor DotColour(const CellCall& call) {
 
 bool Centred(const CellCall& call) { return call.ctx.definition != nullptr && call.ctx.definition->HAlign() == 1; }
 
-void PaintPreview(CellCall& call, const std::string& bytes, int fieldLength, int lines) {
+void PaintPreview(CellCall& call, const std::string& bytes, int fieldLength, int perLine, int lines) {
     DisplayPreviewLayout layout;
     layout.fieldLength = fieldLength;
-    layout.charsPerLine = 16;
+    layout.charsPerLine = perLine;
     layout.lines = lines;
     layout.centred = Centred(call);
     layout.colour = DotColour(call);
@@ -187,7 +187,7 @@ int TextCell(CellCall& call, std::string& field, int length) {
     ctx.caretStart = 0;
     if (call.Painting()) {
         ctx.displayText.clear();
-        PaintPreview(call, raw, length, (length + 15) / 16);
+        PaintPreview(call, raw, length, 16, (length + 15) / 16);
     } else {
         ctx.displayText = shown;
     }
@@ -280,7 +280,7 @@ int PatternCell(CellCall& call, int row) {
     }
     if (call.Painting()) {
         ctx.displayText.clear();
-        PaintPreview(call, std::string(1, static_cast<char>(kUserCharFirst + row)), 1, 1);
+        PaintPreview(call, std::string(1, static_cast<char>(kUserCharFirst + row)), 1, 1, 1);
     } else {
         // Without a canvas the pattern reads as its dots, row by row.
         ctx.displayText = PatternDots(columns);
