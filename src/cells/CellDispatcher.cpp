@@ -6,6 +6,7 @@
 #include "base/TextStore.h"
 #include "cells/CellHost.h"
 #include "cells/CellLabels.h"
+#include "cells/DomainCodecs.h"
 #include "cells/GenericCodecs.h"
 #include "cells/MskAddressPlan.h"
 #include "cells/SettingRows.h"
@@ -271,9 +272,12 @@ void CellDispatcher::ServeLabel(CellCall& call, int label, Prepared& p) {
         return;
     }
     switch (label) {
-        case cl::CL_EeDebugWin_Adr:
-            ctx.displayText = Format("%4X", n * 16);
+        case cl::CL_EeDebugWin_Adr: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%4llX", static_cast<unsigned long long>(static_cast<unsigned>(n)) * 16);
+            ctx.displayText = buf;
             return;
+        }
         case cl::CL_Misc_ChNo_0Base:
             NoEditCell(call, std::to_string(n));
             return;
@@ -313,7 +317,7 @@ void CellDispatcher::ServeLabel(CellCall& call, int label, Prepared& p) {
     }
     if (label > cl::CL_EeDebugWin_Adr && label <= cl::CL_EeDebugWin_F) {
         ServeDebug(call, label);
-        if (!ctx.displayText.empty() || ctx.redirect) return;
+        return;
     }
     if (label == cl::CL_Bank_SelBankFree || label == cl::CL_Bank_SmarTrunk) {
         // The shell's channel views follow the bank settings.
@@ -576,11 +580,13 @@ void CellDispatcher::ServeCloneInfo(CellCall& call, int label) {
 }
 
 void CellDispatcher::ServeDebug(CellCall& call, int label) {
-    // The byte itself is shown and edited by the debug byte codec; here only
-    // the moves to the next or previous byte that differs from the reference.
     CellContext& ctx = call.ctx;
     const EepromImage* reference = host_.ReferenceImage();
-    const int address = ctx.definition->index * 16 + (label - cl::CL_EeDebugWin_0);
+    const long long row = ctx.definition->index;
+    const long long wide = row * 16 + (label - cl::CL_EeDebugWin_0);
+    if (wide < 0 || wide >= call.image.Size()) return;  // beyond the image: nothing to show
+    const int address = static_cast<int>(wide);
+    if (DebugByteCell(call, address, reference) != 0) host_.RefreshDebugWindow();
     if (reference == nullptr || !call.Interactive()) return;
     const int key = ctx.key;
     if (key != kKeyNextDifference && key != kKeyPreviousDifference) return;

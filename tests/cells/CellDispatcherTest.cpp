@@ -3,6 +3,7 @@
 #include "cells/CellDispatcher.h"
 #include "cells/CellLabels.h"
 #include "cells/CellTestSupport.h"
+#include "cells/LabelTable.h"
 #include "definitions/NameTables.h"
 #include "support/RecordTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -543,6 +545,25 @@ TEST_F(Dispatch, DebugWindowAddressesAndMovesToTheNextDifference) {
         {0x2FF, 0xF, 0x7300, 1, cl::CL_EeDebugWin_5, 0x10},
         {0x10, 0x5, 0x7300, 0, 0, 0},
     };
+    // The byte itself: shown in hexadecimal, written as typed, and a written
+    // byte refreshes the window.
+    host_.image.SetByte(0x105, 0x0C);
+    Run(ct::CT_Null, cl::CL_EeDebugWin_5, 0x10);
+    EXPECT_EQ(ctx_.displayText, "0C");
+    host_.log.clear();
+    def_.label = cl::CL_EeDebugWin_5;
+    ctx_ = CellContext();
+    ctx_.definition = &def_;
+    ctx_.grid = &gridDummy_;
+    ctx_.commitMode = kCommitText;
+    ctx_.inputText = "a5";
+    dispatcher_.DispatchCell(ctx_, true);
+    EXPECT_EQ(host_.image.GetByte(0x105), 0xA5);
+    EXPECT_EQ(ctx_.displayText, "A5");
+    EXPECT_EQ(host_.log, std::vector<std::string>{"RefreshDebugWindow"});
+    Run(ct::CT_Null, cl::CL_EeDebugWin_F, 0x400);  // 0x400F: the image ends at 0x4000
+    EXPECT_EQ(ctx_.displayText, "");
+
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.row * 16 + c.column << " key " << c.key);
         Run(ct::CT_Null, cl::CL_EeDebugWin_0 + c.column, c.row, c.key, true, true);
@@ -713,3 +734,115 @@ TEST_F(Dispatch, ChecksMarkNothingOnModelsTheyDoNotApplyTo) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ every label on every model
+
+namespace {
+// The labels the dispatcher leaves unserved ("%d *Yet*").
+bool DocumentedUnserved(int label) {
+    static const char* const names[] = {
+        "CL_Menu_Port_SpeedHigh", "CL_Menu_Debug_Compare", "CL_Menu_Debug_CorrectComp", "CL_Menu_Debug_Window",
+        "CL_Menu_Debug_EeWindow", "CL_CloneInfo_PllRef", "CL_CloneInfo_Esn", "CL_PMenu_Edit", "CL_PMenu_Insert",
+        "CL_Misc_SubCategory", "CL_Mch_Msk_Log", "CL_Msk_Msg_ShortTxtTxMsg_2", "CL_Msk_Msg_ShortTxtTxMsg_3",
+        "CL_Msk_TimingErr_ND", "CL_Msk_Cfg_Status_Send_Dim", "CL_Msk_Cfg_Gps_Enable", "CL_Msk_Cfg_Gps_Send_Call",
+        "CL_Msk_Cfg_Gps_Send_Ack", "CL_KeyDisp_Hanger_ClearDown", "CL_2T_ExoTimer", "CL_FBits",
+        "CL_Comm_RS232C_FFSK", "CL_Comm_SdmOut", "CL_Scrm_Type", "CL_Scrm_GroupCode", "CL_Scrm_SyncCapture",
+        "CL_Scrm_ToneStartTiming", "CL_Scrm_Code",
+        // Has a row, but the record loader keeps no scrambler code yet.
+        "CL_Mch_Scrm_Code"};
+    for (const char* n : names) {
+        if (LabelId(n) == label) return true;
+    }
+    // CL_Msk_TimingErr_TOF through CL_Msk_TimingErr_T3
+    return label >= LabelId("CL_Msk_TimingErr_TOF") && label <= LabelId("CL_Msk_TimingErr_T3");
+}
+
+int CategoryOfKind(int k) {
+    static const int table[] = {ct::CT_Null, ct::CT_Mch, ct::CT_Mch, ct::CT_Mch, ct::CT_Mch, ct::CT_CEdit,
+                                ct::CT_DTMF, ct::CT_Scan, ct::CT_CTone, ct::CT_2T_Code, ct::CT_RX_Code,
+                                ct::CT_TX_Code, ct::CT_UserTone, ct::CT_2T_Tx, ct::CT_MSK_IdGroup,
+                                ct::CT_MSK_CallList, ct::CT_MSK_Msg_Status, ct::CT_MSK_Msg_ShortTxt};
+    return k >= 0 && k < 18 ? table[k] : ct::CT_Null;
+}
+
+// The program's keys the cells look up, and a small list for every list
+// key, so that only the dispatch itself is exercised.
+std::vector<std::string> EveryListOverlay() {
+    std::vector<std::string> lines = Overlay();
+    lines.pop_back();
+    std::set<std::string> keys = {"GI_Sheet_Sel_Keys_Lmr", "GI_Sheet_Sel_Keys_Nurv", "GI_Sheet_Sel_Keys_Pmr",
+                                  "GI_Sheet_Sel_KeyDisp_KeyOpt_HL", "GI_Sheet_Sel_Mch_CTone",
+                                  "GI_Sheet_Sel_RxC_AbcSel", "GI_Sheet_Sel_RxC_AbcCode", "GI_Sheet_Sel_Mch_Atr_Bank",
+                                  "GI_Sheet_Sel_Mch_Atr_Free", "GI_Sheet_Sel_Bit_EeDebugWin"};
+    for (const LabelRow& row : LabelRows()) {
+        if (row.list) keys.insert(row.list);
+        if (row.listAlt) keys.insert(row.listAlt);
+    }
+    for (const auto& key : keys) {
+        lines.push_back("#" + key + "_Cells");
+        lines.push_back("{(%Flex0[0])}A|{(%Flex1[0])}B|{(%FlexMark[0])}C|{(%FlexKeyOpt[0])}D");
+        lines.push_back("{(%Flex0[1])}E|{(%Flex1[1])}F|{(%FlexMark[1])}G|{(%FlexKeyOpt[1])}H");
+        lines.push_back("#");
+    }
+    lines.push_back("#GI_AppInd_TimerOff");
+    lines.push_back("OFF");
+    lines.push_back("#GI_AppItem_Ctcss");
+    for (int i = 0; i < 53; ++i) lines.push_back(std::to_string(670 + i * 10));
+    lines.push_back("#");
+    return lines;
+}
+
+class EveryLabel : public testing::TestWithParam<ModelType> {
+protected:
+    void Run(int category, int label, int index, int key, bool interactive) {
+        def_ = CellSpec();
+        def_.category = category;
+        def_.label = label;
+        def_.index = index;
+        ctx_ = CellContext();
+        ctx_.definition = &def_;
+        ctx_.key = key;
+        ctx_.grid = interactive ? &gridDummy_ : nullptr;
+        dispatcher_.DispatchCell(ctx_, interactive);
+    }
+    RefusalCatcher refusals_;
+    FakeHost host_{GetParam()};
+    LineStore store_{EveryListOverlay()};
+    ChoiceIndex choices_{&store_.Store()};
+    CellDispatcher dispatcher_{host_, store_.Store(), choices_};
+    CellSpec def_;
+    CellContext ctx_;
+    int gridDummy_ = 0;
+};
+}  // namespace
+
+// Each label shows a defined text on every model (painting, then Enter and
+// space as the grid sends them), and only the labels left unserved say so.
+TEST_P(EveryLabel, IsServedOrDocumentedAsNotServed) {
+    PutChannel(host_, 1, 145000000, "ONE");
+    host_.hasInfo = true;
+    ScriptedPrompt prompt;
+    Prompt* previous = SetAppPrompt(&prompt);
+    for (int label = 0; label <= cl::None; ++label) {
+        const LabelRow* row = FindLabelRow(label);
+        const int category = row ? CategoryOfKind(row->fixedRow >= 0 ? 0 : row->recordKind) : ct::CT_Null;
+        const int index = category == ct::CT_Null ? 0 : 1;
+        SCOPED_TRACE(testing::Message() << LabelName(label) << " in " << CategoryName(category));
+        Run(category, label, index, kKeyNone, false);
+        const std::string yet = std::to_string(label) + " *Yet*";
+        if (DocumentedUnserved(label)) {
+            EXPECT_EQ(ctx_.displayText, yet);
+        } else {
+            EXPECT_NE(ctx_.displayText, yet);
+        }
+        if (label >= cl::CL_Menu_File_New && label <= cl::CallSheet) continue;  // Enter would run commands
+        Run(category, label, index, kKeyEnter, true);
+        Run(category, label, index, kKeySpace, true);
+    }
+    SetAppPrompt(previous);
+    EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EveryLabel,
+                         testing::Values(ModelType::Lmr128, ModelType::Lmr256, ModelType::Pmr128, ModelType::Pmr256,
+                                         ModelType::NurvLmr, ModelType::NurvPmr));

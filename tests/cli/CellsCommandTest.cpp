@@ -107,6 +107,70 @@ TEST(SetCommand, ARefusedAssignmentWritesNothingAndExits65) {
     EXPECT_EQ(ReadFileBytes(out), "");
 }
 
+// Typed values on every model: an integer, a timer, a receive frequency and
+// a channel name; the result is saved, opens again and reads back the same.
+TEST(SetCommand, EditsEveryShippedImageAndSavesAFileThatReadsBack) {
+    TempDir dir;
+    for (int m = 0; m < 6; ++m) {
+        SCOPED_TRACE(kShipped[m]);
+        const std::string out = dir.File(std::string("out") + std::to_string(m) + ".dat");
+        const CommandResult r =
+            RunCli({"set", BuiltDataPath(kShipped[m]), "-o", out, "CL_KeyDisp_Contrast=12",
+                    "CL_Scan_Common_StopTimer=2.5 s", "CT_Mch.CL_Mch_Freq_R[7]=145.5", "CT_Mch.CL_Mch_Text[7]=Depot"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string expected = "CL_KeyDisp_Contrast\t12\t-\n"
+                                     "CL_Scan_Common_StopTimer\t  2.500\t-\n"
+                                     "CT_Mch.CL_Mch_Freq_R[7]\t145.50000\t-\n"
+                                     "CT_Mch.CL_Mch_Text[7]\tDepot\t-\n";
+        EXPECT_EQ(r.out, expected);
+
+        const CommandResult back = RunCli({"get", out, "CL_KeyDisp_Contrast", "CL_Scan_Common_StopTimer",
+                                           "CT_Mch.CL_Mch_Freq_R[7]", "CT_Mch.CL_Mch_Text[7]", "CL_Bank_UsedLeft"});
+        ASSERT_EQ(back.exitCode, 0) << back.err;
+        const bool is128 = m == 0 || m == 2;
+        EXPECT_EQ(back.out, expected + "CL_Bank_UsedLeft\t" + (is128 ? "127" : "255") + "\t-\n")
+            << "the model stays that of the file";
+
+        EepromImage saved;
+        saved.Resize(map::kMapSize);
+        ASSERT_EQ(OpenCloneDataFile(out, saved, false), FileError::None);
+        EXPECT_EQ(saved.GetByte(0x53), 12);
+        EXPECT_EQ(ModelOfImage(saved), static_cast<ModelType>(m));
+    }
+}
+
+TEST(SetCommand, RefusedTextsAndChoicesLeaveTheImageAsItWas) {
+    TempDir dir;
+    const std::string in = BuiltDataPath("KTR3300_Lmr256.dat");
+    const std::string out = dir.File("out.dat");
+    const CommandResult before = RunCli({"get", in, "CL_KeyDisp_Contrast"});
+    ASSERT_EQ(before.exitCode, 0);
+    struct Case {
+        const char* assignment;
+        const char* why;
+    } cases[] = {
+        {"CL_KeyDisp_Contrast=abc", "Not a number"},
+        {"CL_KeyDisp_Contrast=@3", "no list to choose from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const CommandResult r = RunCli({"set", in, "-o", out, "CL_Scan_Common_StopTimer=1", c.assignment});
+        EXPECT_EQ(r.exitCode, 65) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "CL_Scan_Common_StopTimer\t  1.000\t-\n" + before.out) << "shown unchanged";
+        EXPECT_EQ(ReadFileBytes(out), "") << "nothing is written after a refusal";
+    }
+}
+
+TEST(SetCommand, AnOutputThatCannotBeWrittenIsAFileError) {
+    TempDir dir;
+    const CommandResult r = RunCli({"set", BuiltDataPath("KTR3300_Pmr128.dat"), "-o",
+                                    dir.File("no/such/folder/out.dat"), "CL_KeyDisp_Contrast=3"});
+    EXPECT_GT(r.exitCode, 20) << r.err;
+    EXPECT_LT(r.exitCode, 30);
+    EXPECT_NE(r.out.find("error "), std::string::npos) << r.out;
+}
+
 TEST(SetCommand, WrongCommandLinesExit64BeforeAnythingIsRead) {
     TempDir dir;
     const std::string in = BuiltDataPath("KTR3300_Pmr128.dat");
