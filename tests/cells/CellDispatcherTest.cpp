@@ -45,6 +45,33 @@ std::vector<std::string> Overlay() {
     };
 }
 
+// The program's keys the cells look up, and a small list for every list
+// key, so that only the dispatch itself is exercised.
+std::vector<std::string> EveryListOverlay() {
+    std::vector<std::string> lines = Overlay();
+    lines.pop_back();
+    std::set<std::string> keys = {"GI_Sheet_Sel_Keys_Lmr", "GI_Sheet_Sel_Keys_Nurv", "GI_Sheet_Sel_Keys_Pmr",
+                                  "GI_Sheet_Sel_KeyDisp_KeyOpt_HL", "GI_Sheet_Sel_Mch_CTone",
+                                  "GI_Sheet_Sel_RxC_AbcSel", "GI_Sheet_Sel_RxC_AbcCode", "GI_Sheet_Sel_Mch_Atr_Bank",
+                                  "GI_Sheet_Sel_Mch_Atr_Free", "GI_Sheet_Sel_Bit_EeDebugWin"};
+    for (const LabelRow& row : LabelRows()) {
+        if (row.list) keys.insert(row.list);
+        if (row.listAlt) keys.insert(row.listAlt);
+    }
+    for (const auto& key : keys) {
+        lines.push_back("#" + key + "_Cells");
+        lines.push_back("{(%Flex0[0])}A|{(%Flex1[0])}B|{(%FlexMark[0])}C|{(%FlexKeyOpt[0])}D");
+        lines.push_back("{(%Flex0[1])}E|{(%Flex1[1])}F|{(%FlexMark[1])}G|{(%FlexKeyOpt[1])}H");
+        lines.push_back("#");
+    }
+    lines.push_back("#GI_AppInd_TimerOff");
+    lines.push_back("OFF");
+    lines.push_back("#GI_AppItem_Ctcss");
+    for (int i = 0; i < 53; ++i) lines.push_back(std::to_string(670 + i * 10));
+    lines.push_back("#");
+    return lines;
+}
+
 class Dispatch : public testing::Test {
 protected:
     explicit Dispatch(ModelType m = ModelType::Lmr256) : host_(m) {}
@@ -69,7 +96,7 @@ protected:
 
     RefusalCatcher refusals_;
     FakeHost host_;
-    LineStore store_{Overlay()};
+    LineStore store_{EveryListOverlay()};
     ChoiceIndex choices_{&store_.Store()};
     CellDispatcher dispatcher_{host_, store_.Store(), choices_};
     CellSpec def_;
@@ -765,33 +792,6 @@ int CategoryOfKind(int k) {
     return k >= 0 && k < 18 ? table[k] : ct::CT_Null;
 }
 
-// The program's keys the cells look up, and a small list for every list
-// key, so that only the dispatch itself is exercised.
-std::vector<std::string> EveryListOverlay() {
-    std::vector<std::string> lines = Overlay();
-    lines.pop_back();
-    std::set<std::string> keys = {"GI_Sheet_Sel_Keys_Lmr", "GI_Sheet_Sel_Keys_Nurv", "GI_Sheet_Sel_Keys_Pmr",
-                                  "GI_Sheet_Sel_KeyDisp_KeyOpt_HL", "GI_Sheet_Sel_Mch_CTone",
-                                  "GI_Sheet_Sel_RxC_AbcSel", "GI_Sheet_Sel_RxC_AbcCode", "GI_Sheet_Sel_Mch_Atr_Bank",
-                                  "GI_Sheet_Sel_Mch_Atr_Free", "GI_Sheet_Sel_Bit_EeDebugWin"};
-    for (const LabelRow& row : LabelRows()) {
-        if (row.list) keys.insert(row.list);
-        if (row.listAlt) keys.insert(row.listAlt);
-    }
-    for (const auto& key : keys) {
-        lines.push_back("#" + key + "_Cells");
-        lines.push_back("{(%Flex0[0])}A|{(%Flex1[0])}B|{(%FlexMark[0])}C|{(%FlexKeyOpt[0])}D");
-        lines.push_back("{(%Flex0[1])}E|{(%Flex1[1])}F|{(%FlexMark[1])}G|{(%FlexKeyOpt[1])}H");
-        lines.push_back("#");
-    }
-    lines.push_back("#GI_AppInd_TimerOff");
-    lines.push_back("OFF");
-    lines.push_back("#GI_AppItem_Ctcss");
-    for (int i = 0; i < 53; ++i) lines.push_back(std::to_string(670 + i * 10));
-    lines.push_back("#");
-    return lines;
-}
-
 class EveryLabel : public testing::TestWithParam<ModelType> {
 protected:
     void Run(int category, int label, int index, int key, bool interactive) {
@@ -846,3 +846,41 @@ TEST_P(EveryLabel, IsServedOrDocumentedAsNotServed) {
 INSTANTIATE_TEST_SUITE_P(Models, EveryLabel,
                          testing::Values(ModelType::Lmr128, ModelType::Lmr256, ModelType::Pmr128, ModelType::Pmr256,
                                          ModelType::NurvLmr, ModelType::NurvPmr));
+
+// The checks of the warning list over the label rows: a digital channel
+// whose selective call is not "1" makes the whole channel check invalid; in
+// bank mode only the bank holding it.
+TEST_F(NurvDispatch, ChannelCheckCollectsTheMarksOfEveryChannelOfItsRange) {
+    SetBankMode(true);
+    SetDigital(20, true);
+    auto setSel = [&](int ch, int sel) {
+        ChannelRecord rec(&host_.image);
+        rec.LoadRecord(kind::ChannelNurvPmr, ch);
+        rec.optionB = static_cast<uint16_t>((rec.optionB & ~(3u << 11)) | (sel << 11));
+        rec.StoreRecord(0, ch);
+    };
+    setSel(20, 1);
+    const CellMarks sane = dispatcher_.EvaluateMarks(ct::CT_Mch, cl::CL_Mch_Sel, 20);
+    ASSERT_FALSE(sane.invalid);
+    setSel(20, 0);
+    ASSERT_TRUE(dispatcher_.EvaluateMarks(ct::CT_Mch, cl::CL_Mch_Sel, 20).invalid);
+    EXPECT_TRUE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_Mch, 1).invalid);
+    EXPECT_FALSE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_Mch, 0).invalid) << "another bank";
+    SetBankMode(false);
+    EXPECT_TRUE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_Mch, 0).invalid) << "all channels";
+    SetDigital(20, false);
+    EXPECT_FALSE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_Mch, 0).invalid);
+}
+
+TEST_F(NurvDispatch, KeyDisplayCheckFollowsTheLightRule) {
+    // Light values 0 and 4 are refused while image 0x64 b1 is set.
+    const LabelRow* light = FindLabelRow(cl::CL_KeyDisp_Light);
+    ASSERT_NE(light, nullptr);
+    host_.image.SetByte(0x64, host_.image.GetByte(0x64) | 0x02);
+    const uint8_t mask = static_cast<uint8_t>(((1u << light->width) - 1) << light->shift);
+    host_.image.SetByte(light->address, static_cast<uint8_t>(host_.image.GetByte(light->address) & ~mask));
+    EXPECT_TRUE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_KeyDisp, 0).invalid);
+    host_.image.SetByte(light->address,
+                        static_cast<uint8_t>((host_.image.GetByte(light->address) & ~mask) | (1u << light->shift)));
+    EXPECT_FALSE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_KeyDisp, 0).invalid);
+}
