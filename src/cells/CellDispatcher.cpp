@@ -297,7 +297,8 @@ void CellDispatcher::ServeLabel(CellCall& call, int label, Prepared& p) {
             if (!call.facts.bankMode) {
                 DashCell(call, "---");
             } else {
-                NoEditCell(call, std::to_string(UsedChannels(call.facts, n * 16, n * 16 + 15)));
+                const int bank = n < 0 || n > 15 ? 16 : n;  // no bank there: nothing used
+                NoEditCell(call, std::to_string(UsedChannels(call.facts, bank * 16, bank * 16 + 15)));
             }
             return;
         case cl::CL_Bank_UsedTotal:

@@ -264,7 +264,9 @@ int RunSheet(const std::string& reference, const std::string& path) {
             const CellSpec& cell = layout->CellAt(c, r);
             if (cell.label <= cl::CL_Null || cell.label >= kLabelCount) continue;
             if (!CellIndexValid(cell.category, cell.index, session.doc.model)) continue;
-            const std::string name = std::string(CategoryName(cell.category)) + "." + LabelName(cell.label) + "[" +
+            // A cell bound without a category is named without one.
+            const std::string category = CategoryName(cell.category);
+            const std::string name = (category.empty() ? "" : category + ".") + LabelName(cell.label) + "[" +
                                      std::to_string(cell.index) + "]";
             session.PrintCell(name, cell);
         }

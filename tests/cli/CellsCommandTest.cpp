@@ -92,6 +92,42 @@ TEST(GetCommand, WrongCommandLinesAndFilesAreToldWithTheirExitStatus) {
     EXPECT_TRUE(missing.out.rfind("error ", 0) == 0) << missing.out;
 }
 
+// A small overlay of its own: the keys opening a file needs, and one sheet.
+std::string SheetOverlay(const TempDir& dir) {
+    const std::string path = dir.File("sheet.ovl");
+    WriteFileBytes(path,
+                   "#GI_Sys_AppTitle\nTest\n"
+                   "#GI_App_InitialFile\nKTR3300_Lmr128.dat\nKTR3300_Lmr256.dat\nKTR3300_Pmr128.dat\n"
+                   "KTR3300_Pmr256.dat\nKTR3300_NurvLmr.dat\nKTR3300_NurvPmr.dat\n"
+                   "#CellModel_Basic\n<-(Color=clWindow)\n"
+                   "#GI_Sheet_T_Style\n(FixedCols=1)\n"
+                   "#GI_Sheet_T_BasicCell\n{($Basic)}\n"
+                   "#GI_Sheet_T_Cells\n"
+                   "{(%CT_Null.CL_Bank_UsedTotal)}x|heading|{(%CT_Null.CL_KeyDisp_Contrast)}y\n"
+                   ":(LoopFrom)\n"
+                   "{(%CT_Mch.CL_Mch_No[@ch0])}n|{(%CL_Misc_ChNo_1Base[@ch0])}\n"
+                   ":(LoopTo)\n"
+                   "#\n#End_Of_Ovl\n");
+    return path;
+}
+
+TEST(GetCommand, SheetPrintsEveryBoundCellInRowOrder) {
+    TempDir dir;
+    const std::string file = dir.File("bank.dat");
+    SaveWithChannels(file, ModelType::Lmr256, {1, 2});
+    const std::string overlay = SheetOverlay(dir);
+    const CommandResult r = RunCli({"--overlay", overlay, "get", "--sheet", "[St_ChBank]GI_Sheet_T,Bank 3,0,0", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "CT_Null.CL_Bank_UsedTotal[0]\t2\t-\n"
+                     "CT_Null.CL_KeyDisp_Contrast[0]\t16\t-\n"
+                     "CT_Mch.CL_Mch_No[0]\t\t-\n"
+                     "CL_Misc_ChNo_1Base[0]\t1\t-\n"
+                     "CT_Mch.CL_Mch_No[1]\t0- 2\t-\n"
+                     "CL_Misc_ChNo_1Base[1]\t2\t-\n"
+                     "CT_Mch.CL_Mch_No[2]\t0- 3\t-\n"
+                     "CL_Misc_ChNo_1Base[2]\t3\t-\n");
+}
+
 TEST(SetCommand, ARefusedAssignmentWritesNothingAndExits65) {
     TempDir dir;
     const std::string in = dir.File("in.dat");
