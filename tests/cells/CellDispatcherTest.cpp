@@ -884,3 +884,39 @@ TEST_F(NurvDispatch, KeyDisplayCheckFollowsTheLightRule) {
                         static_cast<uint8_t>((host_.image.GetByte(light->address) & ~mask) | (1u << light->shift)));
     EXPECT_FALSE(dispatcher_.EvaluateMarks(ct::CT_Null, cl::CL_Check_KeyDisp, 0).invalid);
 }
+
+TEST_F(Dispatch, BankSettingsTellTheHostToRebuildItsChannelViews) {
+    SetBankMode(true);
+    Run(ct::CT_Null, cl::CL_Bank_SelBankFree, 0, kKeySpace, true, true);
+    EXPECT_TRUE(host_.image.GetByte(0x61) & 0x04) << "free channel mode now";
+    EXPECT_EQ(host_.log, std::vector<std::string>{"RebuildChannelTree"});
+    host_.log.clear();
+    SetBankMode(true);
+    const uint8_t before = host_.image.GetByte(0x336);
+    Run(ct::CT_Null, cl::CL_Bank_SmarTrunk, 2, kKeySpace, true, true);
+    EXPECT_EQ(host_.image.GetByte(0x336) ^ before, 0x20) << "bank 2 is bit 5 of the first byte";
+    EXPECT_EQ(host_.log, std::vector<std::string>{"RefreshBankViews"});
+    host_.log.clear();
+    Run(ct::CT_Null, cl::CL_Bank_SmarTrunk, 2, kKeyNone);  // painting changes nothing
+    EXPECT_TRUE(host_.log.empty());
+}
+
+TEST_F(Dispatch, AnEditOfTheDecodedRecordIsReportedToNotify) {
+    PutChannel(host_, 9, 145000000, "NINE");
+    NotifyLog log;
+    def_ = CellSpec();
+    def_.category = ct::CT_Mch;
+    def_.label = cl::CL_Mch_Text;
+    def_.index = 9;
+    ctx_ = CellContext();
+    ctx_.definition = &def_;
+    ctx_.grid = &gridDummy_;
+    ctx_.commitMode = kCommitText;
+    ctx_.inputText = "RENAMED";
+    ctx_.notify = CellNotify{&NotifyLog::Fn, &log};
+    dispatcher_.DispatchCell(ctx_, true);
+    EXPECT_EQ(ChannelName(host_, 9), "RENAMED");
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_TRUE(log.flags & kChangedRecord);
+    EXPECT_EQ(host_.modifiedChecks, 1);
+}
