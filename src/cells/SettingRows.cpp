@@ -222,6 +222,8 @@ bool ServeSettingRow(CellCall& call, int label) {
         if (changed > 0) {
             WriteRowValue(call, row, value);
             if (row.options & kOptDependents) call.resultFlags |= kChangedOthers;
+            if (row.options & kOptRebuildsTree) call.shellEvents |= kShellRebuildChannelTree;
+            if (row.options & kOptBankViews) call.shellEvents |= kShellRefreshBankViews;
         }
     }
 
