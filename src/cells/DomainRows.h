@@ -4,7 +4,8 @@
 // two-level code, cell list, number set, digit string, special tone digit,
 // key assignment, channel attribute, 2-tone decode and code type, MSK
 // individual). ServeSettingRow has already loaded the row's record (as its
-// recordKind / fixedRow say) and applied its dash rule, and applies its
+// recordKind / fixedRow say), refused indexes past a row area (rows), and
+// applied its dash rule, and applies its
 // grey, mark and digitHint rules after this returns. This runs the row's
 // codec on its storage, writes a changed value back, and adds the result
 // flags of a change (0x20 for rows with kOptDependents; 8 comes from
