@@ -11,7 +11,7 @@
 // flags of a change (0x20 for rows with kOptDependents; 8 comes from
 // WriteRowValue or the record's store).
 //
-// Storage helpers (SettingRows.cpp) read and write a row's value as the
+// Storage helpers (RowStorage.cpp) read and write a row's value as the
 // table describes it; a record row's record is stored by WriteRowValue.
 // A number set on a field narrower than 8 bits (CL_Mch_Msk_RxCNo: numbers
 // 1-7 in b6..b0) must be aligned to the codec's bit (7 - i) layout by the
