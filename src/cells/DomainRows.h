@@ -3,9 +3,12 @@
 // pattern, user tone, beep, IF, user CTCSS, DTMF, 5-tone, common code,
 // two-level code, cell list, number set, digit string, special tone digit,
 // key assignment, channel attribute, 2-tone decode and code type, MSK
-// individual). ServeSettingRow has already applied the row's dash rule and
-// will apply its grey, mark and result-flag rules after this returns; this
-// only runs the row's codec on its storage and writes a changed value back.
+// individual). ServeSettingRow has already loaded the row's record (as its
+// recordKind / fixedRow say) and applied its dash rule, and applies its
+// grey, mark and digitHint rules after this returns. This runs the row's
+// codec on its storage, writes a changed value back, and adds the result
+// flags of a change (0x20 for rows with kOptDependents; 8 comes from
+// WriteRowValue or the record's store).
 //
 // Storage helpers (SettingRows.cpp) read and write a row's value as the
 // table describes it; a record row's record is stored by WriteRowValue.

@@ -1,6 +1,9 @@
 #include "cells/CellRig.h"
 
+#include "cells/LabelTable.h"
 #include "definitions/NameTables.h"
+
+#include <set>
 
 CellRig::CellRig(ModelType m, std::vector<std::string> overlay)
     : model(m), record(&image), lines(std::move(overlay)), choices(&lines.Store()) {
@@ -28,7 +31,7 @@ CellCall& CellRig::Call(int category, int label, int index) {
     plan = std::make_unique<MskAddressPlan>(image);
     record = ChannelRecord(&image);
     const int k = RecordKindOf(category, model);
-    if (k != 0 && index >= FirstRow(k) && index <= LastRow(k, model)) record.LoadRecord(k, index);
+    if (k != 0 && index >= 0 && index <= LastRow(k, model)) record.LoadRecord(k, index);
 
     ModelFacts facts;
     facts.model = model;
@@ -41,7 +44,7 @@ CellCall& CellRig::Call(int category, int label, int index) {
         facts.analogue = !facts.digital;
         facts.digitalOption = (record.signalFlags & 0x04) && !facts.isLmr;
     }
-    call_ = std::make_unique<CellCall>(CellCall{ctx, image, record, *plan, lines.Store(), choices, nullptr, facts, k});
+    call_ = std::make_unique<CellCall>(CellCall{ctx, image, record, *plan, lines.Store(), choices, &dialogs, facts, k});
     return *call_;
 }
 
@@ -50,3 +53,55 @@ CellCall& CellRig::Call(const char* category, const char* label, int index) {
 }
 
 CellCall& CellRig::Again() { return Call(spec.category, spec.label, spec.index); }
+
+CellCall& CellRig::Key(int key) {
+    CellCall& call = Again();
+    Interactive();
+    ctx.key = key;
+    return call;
+}
+
+CellCall& CellRig::Commit(const std::string& text) {
+    CellCall& call = Again();
+    Interactive();
+    ctx.commitMode = kCommitText;
+    ctx.inputText = text;
+    return call;
+}
+
+CellCall& CellRig::Choose(int listKind, int value) {
+    CellCall& call = Again();
+    Interactive();
+    linkSpec = CellSpec{};
+    linkSpec.label = listKind;
+    linkSpec.index = value;
+    link = CellContext{};
+    link.definition = &linkSpec;
+    ctx.link = &link;
+    ctx.commitMode = kCommitChoice;
+    return call;
+}
+
+std::vector<std::string> OverlayWithEveryList() {
+    std::vector<std::string> lines = {"#GI_AppInd_TimerOff", "OFF"};
+    std::set<std::string> done;
+    for (const auto& use : ChoiceListsNamed()) {
+        if (!done.insert(use.key).second) continue;
+        lines.push_back("#" + use.key + "_Cells");
+        for (int kind = 1; kind <= 3; ++kind) {
+            std::string line;
+            for (int v = 0; v <= 3; ++v)
+                line += std::string(v ? "|" : "") + "{(%" + LabelName(kind) + "[" + std::to_string(v) + "])}E" +
+                        std::to_string(v);
+            lines.push_back(line);
+        }
+        lines.push_back("#");
+    }
+    return lines;
+}
+
+int CategoryOfRow(const LabelRow& row) {
+    static const int categories[kind::Count] = {0, 2, 2, 2, 2, 3, 4, 5, 6, 9, 7, 8, 11, 10, 13, 14, 15, 16};
+    if (row.fixedRow >= 0) return 0;  // the row loads its own record
+    return row.recordKind > 0 && row.recordKind < kind::Count ? categories[row.recordKind] : 0;
+}

@@ -3,6 +3,7 @@
 // a chosen model, the cell's definition and context, the decoded record of
 // the category's kind, the MSK plan, a small overlay and its choice lists.
 #include "cells/CellCall.h"
+#include "cells/CellTestSupport.h"
 #include "cells/MskAddressPlan.h"
 #include "definitions/CellSpec.h"
 #include "definitions/ChoiceIndex.h"
@@ -36,8 +37,18 @@ public:
     LineStore lines;
     ChoiceIndex choices;
 
+    FakeDialogs dialogs;
+
     // Pretends a grid shows the cell, so codecs react to keys.
     void Interactive() { ctx.grid = this; }
+    // The user acts on the cell of the last Call (a fresh call each time).
+    CellCall& Key(int key);
+    CellCall& Commit(const std::string& text);
+    // A value picked in the cell's list dialog of the given list kind.
+    CellCall& Choose(int listKind, int value);
+
+    CellSpec linkSpec;
+    CellContext link;
 
 private:
     std::unique_ptr<CellCall> call_;
@@ -45,3 +56,10 @@ private:
 
 // Record kind of a category for a model, as the dispatcher chooses it.
 int RecordKindOf(int category, ModelType model);
+
+struct LabelRow;
+// The timer-off text and every list the label table names, each with the
+// entries 0-3 for list kinds 1-3.
+std::vector<std::string> OverlayWithEveryList();
+// A category whose record is the one the row reads (CT_Null when none).
+int CategoryOfRow(const LabelRow& row);

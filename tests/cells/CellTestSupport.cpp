@@ -1,9 +1,10 @@
 #include "cells/CellTestSupport.h"
 
 #include "support/QtTestApp.h"
+#include "support/RecordTestSupport.h"
 
 namespace {
-constexpr uint8_t kNotifyStatusText = 4;
+constexpr uint8_t kStatusLine = 4;
 EepromImage BlankImage() {
     EepromImage image;
     image.Resize(map::kMapSize);
@@ -22,7 +23,7 @@ RefusalCatcher::~RefusalCatcher() {
 }
 
 void RefusalCatcher::OnNote(void* self, const Notification& n) {
-    if (n.id == kNotifyStatusText) static_cast<RefusalCatcher*>(self)->messages.push_back(n.Text());
+    if (n.id == kStatusLine) static_cast<RefusalCatcher*>(self)->messages.push_back(n.Text());
 }
 
 CellBench::CellBench(std::vector<std::string> overlayLines)
@@ -55,4 +56,28 @@ void CellBench::Choose(int label, int index) {
     linkDefinition.label = label;
     linkDefinition.index = index;
     ctx.link = &link;
+}
+
+FakeHost::FakeHost(ModelType m)
+    : image(ShippedInitialImage(m)), initial(image), reference(image), model(m) {}
+
+std::string FakeHost::RecentFile(int n) const {
+    return n >= 0 && n < static_cast<int>(recent.size()) ? recent[static_cast<size_t>(n)] : std::string();
+}
+
+void PutChannel(FakeHost& host, int ch, int hz, const std::string& name) {
+    ChannelRecord rec(&host.image);
+    rec.LoadRecord(ChannelKindOf(host.model), ch);
+    rec.used = true;
+    rec.flags = 0;
+    rec.rxFrequency = hz;
+    rec.txFrequency = hz;
+    rec.SetName(name);
+    rec.StoreRecord(0, ch);
+}
+
+std::string ChannelName(FakeHost& host, int ch) {
+    ChannelRecord rec(&host.image);
+    rec.LoadRecord(ChannelKindOf(host.model), ch);
+    return rec.used ? rec.TrimmedName() : "-";
 }

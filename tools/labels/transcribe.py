@@ -481,8 +481,6 @@ def parse_rules(text, labels, row, outs, family_note, prev_grey):
         each(applies="Row0Dash")
     if "when the code type is 1; otherwise \"----\"" in text:
         each(applies="CodeType1")
-    if "index 1 displays \"4095 (No Edit)\"" in text:
-        each(applies="Index1Fixed")
     if "row 23 is shown in colour 32896 and ignores keys" in text or "row 23 as above" in text:
         each(applies="Row23Fixed")
     # grey rules
@@ -596,6 +594,9 @@ def transcribe(doc):
                     o["recordKind"] = kind_of(lab)
             parse_codec(codec, labels, raw, outs)
             parse_rules(codec, labels, raw, outs, option_labels, prev_grey)
+            if "index 1 displays \"4095 (No Edit)\"" in storage:
+                for o in outs:
+                    o["applies"] = "Index1Fixed"
             # the storage text carries the transmit-inhibit grey of the transmit frequency
             for o in outs:
                 if o.get("grey") == "ImageBit":
