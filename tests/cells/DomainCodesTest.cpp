@@ -261,7 +261,9 @@ TEST_F(Codes, FiveToneCodesWithPlusAndRepeatDigits) {
         EXPECT_EQ(FiveToneCodeCell(call, c.receive), 1);
         bench_.record.StoreAndReload();
         EXPECT_EQ(std::vector<uint8_t>(bench_.record.code, bench_.record.code + 4), std::vector<uint8_t>(c.code, c.code + 4));
-        if (c.receive) EXPECT_EQ(bench_.record.codeByte & 0xFE, c.plusBits);
+        if (c.receive) {
+            EXPECT_EQ(bench_.record.codeByte & 0xFE, c.plusBits);
+        }
         bench_.Key(kKeyNone);
         CellCall show = bench_.Call(false);
         FiveToneCodeCell(show, c.receive);

@@ -405,7 +405,9 @@ TEST_F(Domain, IfFrequencyBytesAndText) {
         EXPECT_EQ(IfFrequencyCell(call), c.refused ? 0 : 1);
         EXPECT_EQ(Bytes(0x12, 3), std::vector<uint8_t>(c.bytes, c.bytes + 3));
         EXPECT_EQ(refusals_.messages.size(), c.refused ? 1u : 0u);
-        if (c.shown) EXPECT_EQ(ctx_.displayText, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(ctx_.displayText, c.shown);
+        }
     }
 }
 
