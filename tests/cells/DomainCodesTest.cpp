@@ -330,7 +330,7 @@ TEST_F(Codes, NumberSetThroughTheBitDialogAndTyped) {
     struct Case {
         const char* typed;
         int set;  // -1: refused
-    } cases[] = {{"1,4", 0x90}, {"1_3____", 0xA0}, {"", 0}, {"9", -1}, {"1_4____", -1}};
+    } cases[] = {{"1,4", 0x90}, {"1_3____", 0xA0}, {"", 0}, {"9", -1}, {"1_4____", -1}, {"99999999999999999999", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         refusals_.messages.clear();
