@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kBankModeByte = 0x61;    // b2 set: free channel mode
+constexpr int kSmarTrunkBytes = 0x336;  // one bit per bank
 constexpr int kOptionByte64 = 0x64;
 constexpr int kOptionByte65 = 0x65;
 constexpr int kDebugLastAddress = 0x2FFF;
@@ -313,6 +314,19 @@ void CellDispatcher::ServeLabel(CellCall& call, int label, Prepared& p) {
     if (label > cl::CL_EeDebugWin_Adr && label <= cl::CL_EeDebugWin_F) {
         ServeDebug(call, label);
         if (!ctx.displayText.empty() || ctx.redirect) return;
+    }
+    if (label == cl::CL_Bank_SelBankFree || label == cl::CL_Bank_SmarTrunk) {
+        // The shell's channel views follow the bank settings.
+        const uint8_t mode = call.image.GetByte(kBankModeByte) & 0x04;
+        const uint8_t trunk[2] = {call.image.GetByte(kSmarTrunkBytes), call.image.GetByte(kSmarTrunkBytes + 1)};
+        if (!ServeSettingRow(call, label)) {
+            ctx.displayText = Format("%d *Yet*", label);
+            return;
+        }
+        if (mode != (call.image.GetByte(kBankModeByte) & 0x04)) host_.RebuildChannelTree();
+        if (trunk[0] != call.image.GetByte(kSmarTrunkBytes) || trunk[1] != call.image.GetByte(kSmarTrunkBytes + 1))
+            host_.RefreshBankViews();
+        return;
     }
     if (label >= 0 && label < cl::None && ServeSettingRow(call, label)) return;
     ctx.displayText = Format("%d *Yet*", label);

@@ -1,5 +1,5 @@
 // Every setting label of the table served through the dispatcher on every
-// model: generic rows always produce their text, never the not-served mark.
+// model: every row produces its text, never the not-served mark.
 #include "cells/CellDispatcher.h"
 #include "cells/CellRig.h"
 #include "cells/CellTestSupport.h"
@@ -12,7 +12,7 @@ namespace {
 
 class LabelWalk : public ::testing::TestWithParam<int> {};
 
-TEST_P(LabelWalk, EveryGenericRowIsServedOnTheModel) {
+TEST_P(LabelWalk, EveryRowIsServedOnTheModel) {
     const ModelType model = ModelFromInt(GetParam());
     RefusalCatcher refusals;
     FakeHost host(model);
@@ -31,8 +31,8 @@ TEST_P(LabelWalk, EveryGenericRowIsServedOnTheModel) {
             ctx.definition = &def;
             dispatcher.DispatchCell(ctx, false);
             const std::string notServed = std::to_string(row.label) + " *Yet*";
-            const bool generic = row.codec < Codec::Frequency && row.field != RecField::ScramblerCode;
-            if (generic) {
+            // The record loader keeps no scrambler code: that one row stays unserved.
+            if (row.field != RecField::ScramblerCode) {
                 EXPECT_NE(ctx.displayText, notServed) << LabelName(row.label) << "[" << index << "] on "
                                                       << ModelName(model);
             }
