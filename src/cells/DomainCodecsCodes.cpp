@@ -160,7 +160,7 @@ bool ParseMembers(const std::string& text, int a, int b, int& set) {
         const size_t end = t.find_first_of(",; ", pos);
         const std::string part = t.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         if (!part.empty()) {
-            if (part.find_first_not_of("0123456789") != std::string::npos) return false;
+            if (part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
             const int number = std::atoi(part.c_str());
             if (number < a || number > b) return false;
             result |= 1 << SetBit(number - a, n);

@@ -20,7 +20,6 @@ using namespace domain;
 namespace {
 constexpr int kPatternBase = 0xE0;
 constexpr int kIfAddress = 0x12;
-constexpr int kLabelFlex0 = 1;
 constexpr uint32_t kColourRed = 255;
 
 
@@ -150,7 +149,6 @@ int IfFrequencyCell(CellCall& call) {
                 uint8_t next[3];
                 EncodeIfFrequency(mhz < 0 ? -khz : khz, bytes[0], next);
                 call.image.WriteBlock(kIfAddress, next, 3);
-                changed = std::equal(next, next + 3, bytes) ? 0 : 1;
                 std::copy(next, next + 3, bytes);
                 changed = 1;
             }
@@ -176,14 +174,13 @@ int TextCell(CellCall& call, std::string& field, int length) {
     if ((ctx.commitMode == kCommitText) || call.Chosen()) {
         std::string next = CommittedText(call);
         next.resize(static_cast<size_t>(length), ' ');
-        if (next != field) changed = 1;
         field = next;
         changed = 1;
     }
     // Shown up to the first zero byte, without the padding.
-    std::string shown = field.substr(0, std::min(field.size(), field.find('\0')));
-    const std::string raw = shown;
-    shown.erase(shown.find_last_not_of(' ') == std::string::npos ? 0 : shown.find_last_not_of(' ') + 1);
+    const std::string raw = field.substr(0, std::min(field.size(), field.find('\0')));
+    const auto end = raw.find_last_not_of(' ');
+    const std::string shown = raw.substr(0, end == std::string::npos ? 0 : end + 1);
     ctx.caretStart = 0;
     if (call.Painting()) {
         ctx.displayText.clear();
@@ -272,7 +269,6 @@ int PatternCell(CellCall& call, int row) {
                     if (dots[static_cast<size_t>(r * kGlyphColumns + c)] == '1') next[c] |= static_cast<uint8_t>(1u << r);
                 }
             }
-            changed = std::equal(next, next + kGlyphColumns, columns) ? 0 : 1;
             call.image.WriteBlock(address, next, kGlyphColumns);
             std::copy(next, next + kGlyphColumns, columns);
             changed = 1;

@@ -85,89 +85,102 @@ int ServeValue(CellCall& call, const LabelRow& row, Codec codec) {
 }
 }  // namespace
 
-bool ServeDomainRow(CellCall& call, const LabelRow& row) {
+namespace {
+// Runs the row's codec; 1 when the value changed, 0 when not, -1 when the
+// row has no domain codec.
+int RunDomainCodec(CellCall& call, const LabelRow& row) {
     const bool transmit = row.options & kOptTransmit;
+    int changed = 0;
     switch (row.codec) {
     case Codec::Frequency:
-        if (FrequencyCell(call, transmit)) StoreRecord(call);
-        return true;
+        changed = FrequencyCell(call, transmit);
+        if (changed) StoreRecord(call);
+        return changed;
     case Codec::Tone:
-        if (ToneCell(call, transmit)) StoreRecord(call);
-        return true;
+        changed = ToneCell(call, transmit);
+        if (changed) StoreRecord(call);
+        return changed;
     case Codec::Text:
-        ServeText(call, row);
-        return true;
+        return ServeText(call, row);
     case Codec::Comment:
-        CommentCell(call, RowAddress(call, row));
-        return true;
+        return CommentCell(call, RowAddress(call, row));
     case Codec::Pattern:
-        PatternCell(call, RowIndex(call));
-        return true;
+        return PatternCell(call, RowIndex(call));
     case Codec::UserCtcss:
-        UserCtcssCell(call);
-        return true;
+        return UserCtcssCell(call);
     case Codec::UserToneEncode:
-        if (UserToneEncodeCell(call)) call.resultFlags |= kChangedRecord;
-        return true;
+        // The codec stores the record itself: it reads every write back.
+        changed = UserToneEncodeCell(call);
+        if (changed) call.resultFlags |= kChangedRecord;
+        return changed;
     case Codec::UserToneDecode:
-        if (UserToneDecodeCell(call, row.options & kOptDecodeHigh)) call.resultFlags |= kChangedRecord;
-        return true;
+        changed = UserToneDecodeCell(call, row.options & kOptDecodeHigh);
+        if (changed) call.resultFlags |= kChangedRecord;
+        return changed;
     case Codec::UserToneLength:
-        UserToneLengthCell(call, RowAddress(call, row));
-        return true;
+        return UserToneLengthCell(call, RowAddress(call, row));
     case Codec::BeepFrequency:
-        BeepFrequencyCell(call, RowAddress(call, row));
-        return true;
+        return BeepFrequencyCell(call, RowAddress(call, row));
     case Codec::IfFrequency:
-        IfFrequencyCell(call);
-        return true;
+        return IfFrequencyCell(call);
     case Codec::DtmfCode:
-        if (DtmfCodeCell(call)) StoreRecord(call);
-        return true;
+        changed = DtmfCodeCell(call);
+        if (changed) StoreRecord(call);
+        return changed;
     case Codec::FiveToneCode:
-        if (FiveToneCodeCell(call, row.options & kOptReceive)) StoreRecord(call);
-        return true;
+        changed = FiveToneCodeCell(call, row.options & kOptReceive);
+        if (changed) StoreRecord(call);
+        return changed;
     case Codec::CommonCode:
-        ServeValue(call, row, [&](int& v) { return CommonCodeCell(call, v); });
-        return true;
+        return ServeValue(call, row, [&](int& v) { return CommonCodeCell(call, v); });
     case Codec::TwoLevelCode:
-        ServeTwoLevel(call, row);
-        return true;
+        return ServeTwoLevel(call, row);
     case Codec::CellList: {
         const std::string list = ListKeyFor(row, call.facts.isLmr, call.facts.isNurv, call.facts.bankMode);
-        ServeValue(call, row, [&](int& v) { return CellListCell(call, v, list, row.listKind); });
-        return true;
+        return ServeValue(call, row, [&](int& v) { return CellListCell(call, v, list, row.listKind); });
     }
     case Codec::NumberSet:
-        ServeNumberSet(call, row);
-        return true;
+        return ServeNumberSet(call, row);
     case Codec::DigitString:
-        ServeValue(call, row, [&](int& v) {
+        return ServeValue(call, row, [&](int& v) {
             uint32_t digits = static_cast<uint32_t>(v);
-            const int changed = DigitStringCell(call, digits, row.digits, row.options & kOptHex);
+            const int c = DigitStringCell(call, digits, row.digits, row.options & kOptHex);
             v = static_cast<int>(digits);
-            return changed;
+            return c;
         });
-        return true;
     case Codec::SpecialToneDigit:
-        ServeValue(call, row, [&](int& v) { return SpecialToneDigitCell(call, v, static_cast<int>(row.max)); });
-        return true;
+        return ServeValue(call, row, [&](int& v) { return SpecialToneDigitCell(call, v, static_cast<int>(row.max)); });
     case Codec::KeyAssign:
-        KeyAssignCell(call, RowAddress(call, row));
-        return true;
+        return KeyAssignCell(call, RowAddress(call, row));
     case Codec::ChannelAttribute:
-        if (ChannelAttributeCell(call)) StoreRecord(call);
-        return true;
+        changed = ChannelAttributeCell(call);
+        if (changed) {
+            StoreRecord(call);
+            call.shellEvents |= kShellRefreshBankViews;
+        }
+        return changed;
     case Codec::TwoToneDecode:
-        if (TwoToneDecodeCell(call, row.param)) call.resultFlags |= kChangedRecord;
-        return true;
+        changed = TwoToneDecodeCell(call, row.param);
+        if (changed) call.resultFlags |= kChangedRecord;
+        return changed;
     case Codec::TwoToneCodeType:
-        TwoToneCodeTypeCell(call);
-        return true;
+        return TwoToneCodeTypeCell(call);
     case Codec::MskIndividual:
         MskIndividualCell(call);
-        return true;
+        return 0;
     default:
-        return false;
+        return -1;
     }
+}
+}  // namespace
+
+bool ServeDomainRow(CellCall& call, const LabelRow& row) {
+    const int changed = RunDomainCodec(call, row);
+    if (changed < 0) return false;
+    if (changed > 0) {
+        if (row.options & kOptDependents) call.resultFlags |= kChangedOthers;
+        if (row.options & kOptRebuildsTree) call.shellEvents |= kShellRebuildChannelTree;
+        if (row.options & kOptBankViews) call.shellEvents |= kShellRefreshBankViews;
+    }
+    return true;
 }

@@ -56,3 +56,10 @@ private:
 
 // Record kind of a category for a model, as the dispatcher chooses it.
 int RecordKindOf(int category, ModelType model);
+
+struct LabelRow;
+// The timer-off text and every list the label table names, each with the
+// entries 0-3 for list kinds 1-3.
+std::vector<std::string> OverlayWithEveryList();
+// A category whose record is the one the row reads (CT_Null when none).
+int CategoryOfRow(const LabelRow& row);

@@ -261,7 +261,9 @@ TEST_F(Codes, FiveToneCodesWithPlusAndRepeatDigits) {
         EXPECT_EQ(FiveToneCodeCell(call, c.receive), 1);
         bench_.record.StoreAndReload();
         EXPECT_EQ(std::vector<uint8_t>(bench_.record.code, bench_.record.code + 4), std::vector<uint8_t>(c.code, c.code + 4));
-        if (c.receive) EXPECT_EQ(bench_.record.codeByte & 0xFE, c.plusBits);
+        if (c.receive) {
+            EXPECT_EQ(bench_.record.codeByte & 0xFE, c.plusBits);
+        }
         bench_.Key(kKeyNone);
         CellCall show = bench_.Call(false);
         FiveToneCodeCell(show, c.receive);
@@ -328,7 +330,7 @@ TEST_F(Codes, NumberSetThroughTheBitDialogAndTyped) {
     struct Case {
         const char* typed;
         int set;  // -1: refused
-    } cases[] = {{"1,4", 0x90}, {"1_3____", 0xA0}, {"", 0}, {"9", -1}, {"1_4____", -1}};
+    } cases[] = {{"1,4", 0x90}, {"1_3____", 0xA0}, {"", 0}, {"9", -1}, {"1_4____", -1}, {"99999999999999999999", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         refusals_.messages.clear();

@@ -405,7 +405,9 @@ TEST_F(Domain, IfFrequencyBytesAndText) {
         EXPECT_EQ(IfFrequencyCell(call), c.refused ? 0 : 1);
         EXPECT_EQ(Bytes(0x12, 3), std::vector<uint8_t>(c.bytes, c.bytes + 3));
         EXPECT_EQ(refusals_.messages.size(), c.refused ? 1u : 0u);
-        if (c.shown) EXPECT_EQ(ctx_.displayText, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(ctx_.displayText, c.shown);
+        }
     }
 }
 
@@ -460,6 +462,56 @@ TEST_F(Domain, BeepFrequencyBytes) {
     EXPECT_EQ(BeepFrequencyCell(step, 0x45), 1);
     EXPECT_EQ(bench_.image.GetByte(0x45), 25);
     EXPECT_EQ(ctx_.displayText, "2954");
+}
+
+TEST_F(Domain, UserToneEncodeRewritesTheDecodeWindowAroundIt) {
+    for (const char* typed : {"1000", "400", "3000", "1750"}) {
+        SCOPED_TRACE(typed);
+        bench_.record.LoadRecord(kind::UserTone, 4);
+        bench_.Commit(typed);
+        CellCall call = bench_.Call();
+        EXPECT_EQ(UserToneEncodeCell(call), 1);
+        EXPECT_TRUE(call.resultFlags & kChangedOthers);
+        bench_.record.LoadRecord(kind::UserTone, 4);
+        const int f = bench_.record.encodeFrequency;
+        EXPECT_NEAR(f, std::atoi(typed), std::atoi(typed) / 100);
+        // The window reaches at least 2 % either side (inside 400-3000), and
+        // not more than the stored resolution beyond it.
+        const int low = std::max(400, static_cast<int>(0.98 * f));
+        const int high = std::min(3000, static_cast<int>(1.02 * f + 1));
+        EXPECT_LE(bench_.record.decodeLow[0], low);
+        EXPECT_GE(bench_.record.decodeLow[0], low - f / 20);
+        EXPECT_GE(bench_.record.decodeHigh[0], high);
+        EXPECT_LE(bench_.record.decodeHigh[0], high + f / 20);
+    }
+    // A step always moves the stored tone, though the period is coarse.
+    bench_.record.LoadRecord(kind::UserTone, 4);
+    const int before = bench_.record.encodeFrequency;
+    bench_.Key(kKeySpace);
+    CellCall step = bench_.Call();
+    EXPECT_EQ(UserToneEncodeCell(step), 1);
+    bench_.record.LoadRecord(kind::UserTone, 4);
+    EXPECT_GT(bench_.record.encodeFrequency, before);
+}
+
+TEST_F(Domain, UserToneDecodeBoundsMarkAConflictWhenCrossed) {
+    bench_.record.LoadRecord(kind::UserTone, 1);
+    bench_.Commit("1000");
+    CellCall low = bench_.Call();
+    EXPECT_EQ(UserToneDecodeCell(low, false), 1);
+    bench_.Commit("1100");
+    ctx_.flags = 0;
+    CellCall wide = bench_.Call();
+    EXPECT_EQ(UserToneDecodeCell(wide, true), 1);
+    EXPECT_FALSE(ctx_.flags & kFlagConflict);
+    bench_.Commit("900");
+    ctx_.flags = 0;
+    CellCall high = bench_.Call();
+    EXPECT_EQ(UserToneDecodeCell(high, true), 1);
+    EXPECT_TRUE(ctx_.flags & kFlagConflict);
+    bench_.record.LoadRecord(kind::UserTone, 1);
+    EXPECT_NEAR(bench_.record.decodeLow[0], 1000, 10);
+    EXPECT_NEAR(bench_.record.decodeHigh[0], 900, 10);
 }
 
 TEST_F(Domain, UserToneLengthInMilliseconds) {

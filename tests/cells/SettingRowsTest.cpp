@@ -66,6 +66,9 @@ std::vector<std::string> Overlay() {
         "#GI_Sheet_Sel_Mch_SendStatus_Cells",
         "{(%FlexMark[0])}Off|{(%FlexMark[1])}On",
         "#",
+        "#GI_Sheet_Sel_Bank_SelBankFree_Cells",
+        "{(%Flex0[0])}Bank|{(%Flex0[1])}Free",
+        "#",
         "#GI_Sheet_Sel_2T_Group_Call_Cells",
         "{(%Flex0[0])}G0|{(%Flex0[1])}G1",
         "#",
@@ -102,6 +105,26 @@ TEST(SettingRows, ChoiceOnABitFieldStepsAndKeepsTheOtherBits) {
     CellCall& back = rig.Key(kKeyBackSpace);
     ServeSettingRow(back, back.ctx.resultLabel);
     EXPECT_EQ(rig.image.GetByte(0x63), 0xDF);
+}
+
+TEST(SettingRows, BankModeAndSmarTrunkChangesAskTheShell) {
+    CellRig rig(ModelType::Lmr256, Overlay());
+    rig.image.SetByte(0x61, rig.image.GetByte(0x61) & ~0x04);
+    CellCall& paint = rig.Call("CT_Null", "CL_Bank_SmarTrunk", 3);
+    ServeSettingRow(paint, paint.ctx.resultLabel);
+    EXPECT_EQ(paint.shellEvents, 0);
+    CellCall& trunk = rig.Key(kKeySpace);
+    ASSERT_TRUE(ServeSettingRow(trunk, trunk.ctx.resultLabel));
+    EXPECT_EQ(trunk.shellEvents, kShellRefreshBankViews);
+    EXPECT_EQ(rig.image.GetByte(0x336), 0x10);
+
+    CellCall& mode = rig.Call("CT_Null", "CL_Bank_SelBankFree");
+    rig.Interactive();
+    rig.ctx.key = kKeySpace;
+    ASSERT_TRUE(ServeSettingRow(mode, mode.ctx.resultLabel));
+    EXPECT_EQ(mode.shellEvents, kShellRebuildChannelTree);
+    EXPECT_TRUE(mode.resultFlags & kChangedOthers);
+    EXPECT_TRUE(rig.image.GetByte(0x61) & 0x04);
 }
 
 TEST(SettingRows, ListVariantFollowsTheModel) {
@@ -431,6 +454,23 @@ TEST(SettingRows, DecimalTimingCellsCycleWithinTheirRange) {
     EXPECT_EQ(rig.image.GetByte(0x195), 2);
 }
 
+TEST(SettingRows, RowsPastTheirAreaShowNothingAndTouchNothing) {
+    CellRig rig(ModelType::Pmr256, Overlay());
+    rig.image.SetByte(0x18A + 8, 100);
+    rig.image.SetByte(0x193, 7);  // the byte after the nine tone periods
+    CellCall& last = rig.Call("CT_UserTone", "CL_UTone_TonePeriod", 8);
+    ServeSettingRow(last, last.ctx.resultLabel);
+    EXPECT_EQ(rig.ctx.displayText, "  0.100");
+    for (int index : {9, 14, -1, 100000}) {
+        CellCall& past = rig.Call("CT_Null", "CL_UTone_TonePeriod", index);
+        rig.Interactive();
+        rig.ctx.key = kKeySpace;
+        ASSERT_TRUE(ServeSettingRow(past, past.ctx.resultLabel)) << index;
+        EXPECT_EQ(rig.ctx.displayText, "") << index;
+        EXPECT_EQ(rig.image.GetByte(0x193), 7) << index;
+    }
+}
+
 TEST(SettingRows, TheRadiosOwnStatusRowIsShownInOliveAndIgnoresKeys) {
     QImage surface(40, 20, QImage::Format_RGB32);
     QPainter painter(&surface);
@@ -456,37 +496,14 @@ TEST(SettingRows, LabelsWithoutARowAreLeftToTheDispatcher) {
     EXPECT_FALSE(ServeSettingRow(none, kLabelNone));
 }
 
-// Every row on every model, painted and stepped, on a shipped-like image:
-// a defined result and no stop. The overlay offers every list the table names.
-std::vector<std::string> EveryList() {
-    std::vector<std::string> lines = {"#GI_AppInd_TimerOff", "OFF"};
-    std::set<std::string> done;
-    for (const auto& use : ChoiceListsNamed()) {
-        if (!done.insert(use.key).second) continue;
-        lines.push_back("#" + use.key + "_Cells");
-        for (int kind = 1; kind <= 3; ++kind) {
-            std::string line;
-            for (int v = 0; v <= 3; ++v)
-                line += std::string(v ? "|" : "") + "{(%" + LabelName(kind) + "[" + std::to_string(v) + "])}E" +
-                        std::to_string(v);
-            lines.push_back(line);
-        }
-        lines.push_back("#");
-    }
-    return lines;
-}
-
-int CategoryOfKind(int k) {
-    static const int categories[kind::Count] = {0, 2, 2, 2, 2, 3, 4, 5, 6, 9, 7, 8, 11, 10, 13, 14, 15, 16};
-    return categories[k];
-}
-
+// Every row on every model, painted and stepped: a defined result and no
+// stop. The overlay offers every list the table names.
 TEST(SettingRows, EveryRowOnEveryModelGivesADefinedResult) {
-    const auto overlay = EveryList();
+    const auto overlay = OverlayWithEveryList();
     for (int m = 0; m < kModelCount; ++m) {
         CellRig rig(ModelFromInt(m), overlay);
         for (const auto& row : LabelRows()) {
-            const int category = IsChannelKind(row.recordKind) ? 2 : CategoryOfKind(row.recordKind);
+            const int category = CategoryOfRow(row);
             for (int index : {0, 1, 23}) {
                 for (int key : {kKeyNone, kKeySpace}) {
                     CellCall& c = rig.Call(category, row.label, index);
