@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kBankModeByte = 0x61;    // b2 set: free channel mode
-constexpr int kSmarTrunkBytes = 0x336;  // one bit per bank
 constexpr int kOptionByte64 = 0x64;
 constexpr int kOptionByte65 = 0x65;
 constexpr int kDebugLastAddress = 0x2FFF;
@@ -221,6 +220,10 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
     // 10-11
     if (!handled) ServeLabel(call, def.label, p);
 
+    // The shell's views that follow the value just changed.
+    if (call.shellEvents & kShellRebuildChannelTree) host_.RebuildChannelTree();
+    if (call.shellEvents & kShellRefreshBankViews) host_.RefreshBankViews();
+
     // 12-13
     if (record.StoredChanges()) call.resultFlags |= kChangedRecord;
     if (fromEditor && call.resultFlags != 0 && ctx.notify) ctx.notify(ctx, call.resultFlags);
@@ -318,19 +321,6 @@ void CellDispatcher::ServeLabel(CellCall& call, int label, Prepared& p) {
     }
     if (label > cl::CL_EeDebugWin_Adr && label <= cl::CL_EeDebugWin_F) {
         ServeDebug(call, label);
-        return;
-    }
-    if (label == cl::CL_Bank_SelBankFree || label == cl::CL_Bank_SmarTrunk) {
-        // The shell's channel views follow the bank settings.
-        const uint8_t mode = call.image.GetByte(kBankModeByte) & 0x04;
-        const uint8_t trunk[2] = {call.image.GetByte(kSmarTrunkBytes), call.image.GetByte(kSmarTrunkBytes + 1)};
-        if (!ServeSettingRow(call, label)) {
-            ctx.displayText = Format("%d *Yet*", label);
-            return;
-        }
-        if (mode != (call.image.GetByte(kBankModeByte) & 0x04)) host_.RebuildChannelTree();
-        if (trunk[0] != call.image.GetByte(kSmarTrunkBytes) || trunk[1] != call.image.GetByte(kSmarTrunkBytes + 1))
-            host_.RefreshBankViews();
         return;
     }
     if (label >= 0 && label < cl::None && ServeSettingRow(call, label)) return;
