@@ -838,6 +838,42 @@ TEST_P(EveryLabel, IsServedOrDocumentedAsNotServed) {
         if (label >= cl::CL_Menu_File_New && label <= cl::CallSheet) continue;  // Enter would run commands
         Run(category, label, index, kKeyEnter, true);
         Run(category, label, index, kKeySpace, true);
+        Run(category, label, index, kKeyBackSpace, true);
+        Run(category, label, index, '7', true);
+        // Typed texts of every shape reach every codec without harm.
+        for (const char* typed : {"", "x", "-1", "99999999999999", "1.5.5", ":::", "\xff\xfe", "of", "12:34"}) {
+            def_ = CellSpec();
+            def_.category = category;
+            def_.label = label;
+            def_.index = index;
+            ctx_ = CellContext();
+            ctx_.definition = &def_;
+            ctx_.grid = &gridDummy_;
+            ctx_.commitMode = kCommitText;
+            ctx_.inputText = typed;
+            dispatcher_.DispatchCell(ctx_, true);
+        }
+        // And answers of every dialog, listed values or not.
+        for (int answerLabel : {cl::Flex0, cl::FlexMark, cl::FlexDtcs, cl::FlexKeyOpt}) {
+            for (int value : {1, 999, -1}) {
+                CellSpec answer;
+                answer.label = answerLabel;
+                answer.index = value;
+                CellContext link;
+                link.definition = &answer;
+                link.inputText = std::to_string(value);
+                def_ = CellSpec();
+                def_.category = category;
+                def_.label = label;
+                def_.index = index;
+                ctx_ = CellContext();
+                ctx_.definition = &def_;
+                ctx_.grid = &gridDummy_;
+                ctx_.commitMode = kCommitChoice;
+                ctx_.link = &link;
+                dispatcher_.DispatchCell(ctx_, true);
+            }
+        }
     }
     SetAppPrompt(previous);
     EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
