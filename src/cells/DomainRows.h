@@ -4,13 +4,14 @@
 // two-level code, cell list, number set, digit string, special tone digit,
 // key assignment, channel attribute, 2-tone decode and code type, MSK
 // individual). ServeSettingRow has already loaded the row's record (as its
-// recordKind / fixedRow say) and applied its dash rule, and applies its
+// recordKind / fixedRow say), refused indexes past a row area (rows), and
+// applied its dash rule, and applies its
 // grey, mark and digitHint rules after this returns. This runs the row's
 // codec on its storage, writes a changed value back, and adds the result
 // flags of a change (0x20 for rows with kOptDependents; 8 comes from
 // WriteRowValue or the record's store).
 //
-// Storage helpers (SettingRows.cpp) read and write a row's value as the
+// Storage helpers (RowStorage.cpp) read and write a row's value as the
 // table describes it; a record row's record is stored by WriteRowValue.
 // A number set on a field narrower than 8 bits (CL_Mch_Msk_RxCNo: numbers
 // 1-7 in b6..b0) must be aligned to the codec's bit (7 - i) layout by the

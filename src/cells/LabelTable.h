@@ -158,6 +158,7 @@ struct LabelRow {
     int16_t markB = 0;
     uint16_t markAddress = 0;
     uint8_t markBit = 0;
+    int16_t rows = 0;         // rows an area of stride bytes a row holds (0: not a row area)
 };
 
 // The row of a label id, or null when the label has no setting row.

@@ -196,6 +196,11 @@ bool ServeSettingRow(CellCall& call, int label) {
         if (call.Painting()) ctx.textColour = kFixedRow;
     }
 
+    // A row area holds only so many rows; an index past it has no bytes of its own.
+    if (row.stride != 0 && (CellIndex(call) < 0 || CellIndex(call) >= row.rows)) {
+        NoEditCell(call, "");
+        return true;
+    }
     const bool byChannel = row.applies == Applies::Analogue || row.applies == Applies::AnalogueOrOption ||
                            row.applies == Applies::Digital;
     if (!byChannel && Dashed(call, row)) return true;

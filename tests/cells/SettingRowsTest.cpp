@@ -454,6 +454,23 @@ TEST(SettingRows, DecimalTimingCellsCycleWithinTheirRange) {
     EXPECT_EQ(rig.image.GetByte(0x195), 2);
 }
 
+TEST(SettingRows, RowsPastTheirAreaShowNothingAndTouchNothing) {
+    CellRig rig(ModelType::Pmr256, Overlay());
+    rig.image.SetByte(0x18A + 8, 100);
+    rig.image.SetByte(0x193, 7);  // the byte after the nine tone periods
+    CellCall& last = rig.Call("CT_UserTone", "CL_UTone_TonePeriod", 8);
+    ServeSettingRow(last, last.ctx.resultLabel);
+    EXPECT_EQ(rig.ctx.displayText, "  0.100");
+    for (int index : {9, 14, -1, 100000}) {
+        CellCall& past = rig.Call("CT_Null", "CL_UTone_TonePeriod", index);
+        rig.Interactive();
+        rig.ctx.key = kKeySpace;
+        ASSERT_TRUE(ServeSettingRow(past, past.ctx.resultLabel)) << index;
+        EXPECT_EQ(rig.ctx.displayText, "") << index;
+        EXPECT_EQ(rig.image.GetByte(0x193), 7) << index;
+    }
+}
+
 TEST(SettingRows, TheRadiosOwnStatusRowIsShownInOliveAndIgnoresKeys) {
     QImage surface(40, 20, QImage::Format_RGB32);
     QPainter painter(&surface);

@@ -190,6 +190,11 @@ def check(doc, inc):
                 bad(lab, f"bits {token} not in the row")
         if "stride" in r and not re.search(r"\+ (n|\d+ × row)", s):
             bad(lab, "row stride without '+ n' in the storage")
+        if "stride" in r:
+            n = r.get("rows", "0")
+            said = re.search(r"(\d+) (?:bytes\)|patterns)", s)
+            if not said or said.group(1) != n:
+                bad(lab, f"a row area of {n} rows, the row says '{s}'")
         if "bias" in r and f"{MINUS} {r['bias']}" not in s:
             bad(lab, f"bias {r['bias']} not in '{s}'")
         if "recordKind" in r and f"(kind {r['recordKind']}" in s:

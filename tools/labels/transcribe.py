@@ -237,7 +237,11 @@ def parse_storage(text, labels, row):
     if m:
         stride = int(m.group(2)) if m.group(2) else 1
         each(store="Byte", address=int(m.group(1), 16), stride=stride)
-        mc = re.search(r", (\d+) bytes", t)
+        # how many rows the area holds: "(9 bytes)" of one byte a row, or "16 patterns"
+        mc = re.search(r"(\d+) patterns", t) if stride > 1 else re.search(r"(\d+) bytes\)", t)
+        if not mc:
+            fail("a row area without its size", row)
+        each(rows=int(mc.group(1)))
         if stride > 1:
             each(store="None")
         return outs
@@ -617,7 +621,7 @@ def transcribe(doc):
 ORDER = ["label", "store", "address", "shift", "width", "address2", "shift2", "stride", "field",
          "recordKind", "fixedRow", "codec", "list", "listAlt", "variant", "listKind", "min", "max",
          "units", "shown", "step", "bias", "digits", "offset", "param", "options", "applies", "grey",
-         "greyAddress", "greyBit", "mark", "markFlag", "markA", "markB", "markAddress", "markBit"]
+         "greyAddress", "greyBit", "mark", "markFlag", "markA", "markB", "markAddress", "markBit", "rows"]
 OPTION_BITS = [("offAllowed", "kOptOffAllowed"), ("cycle", "kOptCycle"), ("hex", "kOptHex"),
                ("dependents", "kOptDependents"), ("digitHint", "kOptDigitHint"),
                ("reloadChannel", "kOptReloadChannel"), ("transmit", "kOptTransmit"),
