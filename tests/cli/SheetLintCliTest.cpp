@@ -89,15 +89,15 @@ TEST_F(CliOverlay, SheetRefusesBadArguments) {
 }
 
 TEST(CliShipped, MemoryChannelSheetHidesMskColumnsWithoutNurv) {
-    auto lmr = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "0"});
+    auto lmr = RunCli({"sheet", "GI_Sheet_Mch_Lmr", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "0"});
     ASSERT_EQ(lmr.exitCode, 0) << lmr.err;
     EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Msk_Sig[2] |"));
     EXPECT_THAT(lmr.out, Not(HasSubstr("CL_Mch_Msk_Sig[2]*")));
     EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Freq_R[2]*"));
-    auto nurv = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
+    auto nurv = RunCli({"sheet", "GI_Sheet_Mch_Lmr", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
     ASSERT_EQ(nurv.exitCode, 0) << nurv.err;
     EXPECT_THAT(nurv.out, HasSubstr("CL_Mch_Msk_Sig[2]*"));
-    EXPECT_THAT(nurv.out, HasSubstr("columns 61 rows 3 fixed-columns 2 fixed-rows 1\n"));
+    EXPECT_THAT(nurv.out, HasSubstr("columns 59 rows 3 fixed-columns 2 fixed-rows 1\n"));
 }
 
 TEST(CliShipped, ShippedOverlayLintsClean) {
