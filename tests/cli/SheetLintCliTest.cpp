@@ -8,19 +8,15 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-const char* const kModels =
-    "#CellModel_Basic\n"
-    "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)\n"
-    "#CellModel_iChI\n^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)\n"
-    "#CellModel_eWh\nS<_WHB\n"
-    "#CellModel_iQp\n(%CT_Null.CL_Misc_QuarterPillar)\n";
-
 class CliOverlay : public testing::Test {
 protected:
     TempDir dir_;
     std::string Write(const std::string& body) {
         const std::string path = dir_.File("T.OVL");
-        WriteFileBytes(path, std::string("#GI_Sys_AppTitle\nT\n") + kModels + body + "#End_Of_Ovl\n");
+        // The shipped overlay, complete and clean, with the test's sections.
+        std::string shipped = ReadFileBytes(BuiltDataPath("KTR3300.OVL"));
+        shipped.resize(shipped.rfind("#End_Of_Ovl"));
+        WriteFileBytes(path, shipped + body + "#End_Of_Ovl\n");
         return path;
     }
 };
