@@ -326,7 +326,7 @@ void CheckTree(Linter& lint, TextStore& store) {
         add("GI_Tree_Branch_Mch_Free", family, Is128Model(model) ? 128 : 256, 17);
         for (int b = 0; b < banks; ++b) add("GI_Tree_Branch_Mch_Bank", b, family, 16, b, b * 16);
         for (const auto& line : lines) {
-            lint.Check("GI_Tree_Branch_Mch", [&] {
+            lint.Check(tree, [&] {
                 CellSpec spec;
                 const std::string_view body = std::string_view(line).substr(std::min(line.find('+'), line.size()));
                 ParseCell(spec, body.empty() ? body : body.substr(1), nullptr, nullptr, false);
@@ -508,7 +508,7 @@ int Run(CliContext& ctx) {
     return lint.Errors() == 0 ? 0 : 1;
 }
 
-CliRegistrar reg{{"lint", "lint", "check every sheet, outline and cell model of the overlay and report all errors",
+CliRegistrar reg{{"lint", "lint", "check every definition of the overlay and that every key, choice list and label the program needs is there; report all errors",
                   &Run}};
 
 }  // namespace
