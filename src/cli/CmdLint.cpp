@@ -12,6 +12,7 @@
 #include "base/AppPaths.h"
 #include "base/OverlayKeys.h"
 #include "radio/MemoryMap.h"
+#include "cells/LabelTable.h"
 #include "base/FatalStop.h"
 
 #include <cctype>
@@ -246,11 +247,34 @@ void ForEachCell(TextStore& store, const std::string& cellsKey, F&& f) {
 
 // Every choice list a setting label names: present, with entries of the
 // list's kind, each value once and within what the setting's field holds.
+// The label table says which lists its rows name and the values their
+// fields hold; the key list says which pseudo-label answers each list.
 void CheckChoiceLists(Linter& lint, TextStore& store) {
+    struct Range {
+        int min, max, label;
+    };
+    std::map<std::string, Range> named;
+    for (const ListUse& use : ChoiceListsNamed()) {
+        auto [it, fresh] = named.emplace(use.key, Range{use.minValue, use.maxValue, use.label});
+        if (!fresh) {
+            it->second.min = std::min(it->second.min, use.minValue);
+            it->second.max = std::max(it->second.max, use.maxValue);
+        }
+    }
+    std::set<std::string> listed;
+    for (const auto& list : overlay::ChoiceLists()) listed.insert(list.key);
+    for (const auto& [key, range] : named) {
+        if (!listed.count(key)) {
+            lint.Report(key, std::string("named by ") + LabelName(range.label) + " but missing from base/OverlayKeys");
+        }
+    }
     for (const auto& list : overlay::ChoiceLists()) {
         const std::string cells = std::string(list.key) + std::string(overlay::kCellsSuffix);
+        const auto n = named.find(list.key);
+        const Range range = n != named.end() ? n->second : Range{0, list.maxValue, kLabelNone};
+        const std::string by = range.label != kLabelNone ? std::string(" of ") + LabelName(range.label) : "";
         if (!HasSection(store, cells)) {
-            lint.Report(list.key, "missing: a setting's choice list");
+            lint.Report(list.key, "missing: the choice list" + by);
             continue;
         }
         const int label = FindLabelId(overlay::KindLabelName(list.kind));
@@ -262,9 +286,9 @@ void CheckChoiceLists(Linter& lint, TextStore& store) {
                     throw Stop{"value " + std::to_string(cell.index) + " is listed twice (line " +
                                std::to_string(line) + ")"};
                 }
-                if (cell.index < 0 || cell.index > list.maxValue) {
-                    throw Stop{"value " + std::to_string(cell.index) + " does not fit the setting (0-" +
-                               std::to_string(list.maxValue) + ")"};
+                if (cell.index < range.min || cell.index > range.max) {
+                    throw Stop{"value " + std::to_string(cell.index) + " does not fit the field" + by + " (" +
+                               std::to_string(range.min) + "-" + std::to_string(range.max) + ")"};
                 }
             });
             if (seen.empty()) {

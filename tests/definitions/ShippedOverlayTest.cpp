@@ -177,7 +177,9 @@ TEST_F(ShippedOverlay, CtcssListHoldsTheStandardTonesInOrder) {
         ASSERT_NE(text, "error") << v;
         texts.push_back(text);
         tones.push_back(std::stod(text));
-        if (v > 0) EXPECT_LT(tones[v - 1], tones[v]) << "value " << v << " is not above the one before";
+        if (v > 0) {
+            EXPECT_LT(tones[v - 1], tones[v]) << "value " << v << " is not above the one before";
+        }
     }
     EXPECT_EQ(index.ChoiceText("GI_Sheet_Sel_Mch_CTone", flex0, 52), "Off");
     EXPECT_EQ(index.ChoiceText("GI_Sheet_Sel_Mch_CTone", flex0, 53), "error");
