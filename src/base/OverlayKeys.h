@@ -41,12 +41,11 @@ const std::vector<ProgramKey>& ProgramKeys();
 
 // A choice list named by a setting label: the overlay sheet whose cells
 // carry the kind's pseudo-label (kind 1 Flex0, 2 Flex1, 3 FlexMark,
-// 5 FlexKeyOpt) with the stored value as index. maxValue is the largest
-// value the setting's field can hold.
+// 5 FlexKeyOpt) with the stored value as index. The values a list may hold
+// are those of the fields behind it (the label table's ChoiceListsNamed).
 struct ChoiceList {
     const char* key;
     int kind;
-    int maxValue;
 };
 const std::vector<ChoiceList>& ChoiceLists();
 

@@ -271,8 +271,12 @@ void CheckChoiceLists(Linter& lint, TextStore& store) {
     for (const auto& list : overlay::ChoiceLists()) {
         const std::string cells = std::string(list.key) + std::string(overlay::kCellsSuffix);
         const auto n = named.find(list.key);
-        const Range range = n != named.end() ? n->second : Range{0, list.maxValue, kLabelNone};
-        const std::string by = range.label != kLabelNone ? std::string(" of ") + LabelName(range.label) : "";
+        if (n == named.end()) {
+            lint.Report(list.key, "listed in base/OverlayKeys, but no label names it");
+            continue;
+        }
+        const Range range = n->second;
+        const std::string by = std::string(" of ") + LabelName(range.label);
         if (!HasSection(store, cells)) {
             lint.Report(list.key, "missing: the choice list" + by);
             continue;
