@@ -32,6 +32,8 @@ const BrokenCase kCases[] = {
      "GI_Sys_TreeChangeDelay: missing: the program asks for this key"},
     {"a sheet the program opens by name is missing", "#GI_Sheet_Sel_Text_Style\n", "#GI_Sheet_Sel_Txt_Style\n",
      "GI_Sheet_Sel_Text_Style: missing: the program asks for this key"},
+    {"a message whose body is empty", "#GI_Mess_DataError\n", "#GI_Mess_DataError\n#\n",
+     "GI_Mess_DataError: has 0 lines, the program reads 1"},
     {"fewer lines than the program reads", "(Nurv PMR, 256 channels)\n", "",
      "GI_AppInd_Model: has 5 lines, the program reads 6"},
     {"a format with a conversion the program does not fill", "Save the changes to %s?", "Save channel %d?",
