@@ -15,6 +15,7 @@
 #include "cells/LabelTable.h"
 #include "base/FatalStop.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -380,6 +381,11 @@ void CheckTree(Linter& lint, TextStore& store) {
         for (int m = firstModel; m <= lastModel; ++m) lint.Sheet(r.key, kind, r.options, ModelFromInt(m));
     };
     for (const auto& n : nodes) visit(n, 0, kModelCount - 1);
+    // The bank branches hang below this node; without it no channel sheet
+    // can be reached.
+    if (!nodes.empty() && std::none_of(nodes.begin(), nodes.end(), [](const TreeNode& n) { return n.ref == "GI_Sheet_Mch_Top"; })) {
+        lint.Report(tree, "no node opens 'GI_Sheet_Mch_Top', the node the memory channel branches are added to");
+    }
     for (const auto& b : branches) visit(b.first, static_cast<int>(b.second), static_cast<int>(b.second));
 
     std::string line;

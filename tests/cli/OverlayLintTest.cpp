@@ -53,6 +53,8 @@ const BrokenCase kCases[] = {
      "GI_Tree_Main: node 'Expert settings' opens 'GI_Sheet_Expertise', which is not defined"},
     {"a tree node opens no sheet", "(%CallSheet:GI_Sheet_Expert)}", "}",
      "GI_Tree_Main: node 'Expert settings' opens no sheet (printing all sheets would stop on it)"},
+    {"no tree node for the memory channel branches", "(%CallSheet:GI_Sheet_Mch_Top)}", "(%CallSheet:[St_Common]GI_Sheet_Mch_Top)}",
+     "GI_Tree_Main: no node opens 'GI_Sheet_Mch_Top', the node the memory channel branches are added to"},
     {"a bank branch opens a sheet that is not defined", "[St_ChBank]GI_Sheet_Mch_%s,Bank %d,%d,%d",
      "[St_ChBank]GI_Sheet_Chan_%s,Bank %d,%d,%d", "node 'Bank 0' opens 'GI_Sheet_Chan_Lmr', which is not defined"},
     {"a warning check names a sheet no tree node opens", "CL_Check_Msk_Config:GI_Sheet_Msk_Cfg)",
