@@ -63,9 +63,11 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
     CellSpec& cell = *ctx.definition;
     calls.push_back({cell.label, cell.index, ctx.key, ctx.menuCommand, ctx.commitMode, fromEditor, ctx.inputText,
                      ctx.selectionFlags, ctx.selectionFirst, ctx.selectionLast});
+    if (auto it = menuFlags.find(cell.label); it != menuFlags.end()) {
+        cell.options |= it->second;
+        return kResultNone;
+    }
     if (cell.category == 1 || cell.label < 6 || cell.label == 14) {  // menu items and pseudo-labels
-        auto it = menuFlags.find(cell.label);
-        if (it != menuFlags.end()) cell.options |= it->second;
         if (fromEditor && ctx.menuCommand == rangeCommand) {
             ctx.selectionFlags |= kSelectionSetByCommand;
             ctx.selectionFirst = rangeLo;
