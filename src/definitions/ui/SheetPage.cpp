@@ -56,7 +56,6 @@ int TypedCode(const QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return kKeyEnter;
         case Qt::Key_Backspace: return kKeyBackSpace;
-        case Qt::Key_Escape: return 27;
         default: break;
     }
     const QString t = e->text();

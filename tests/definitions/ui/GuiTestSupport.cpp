@@ -1,5 +1,6 @@
 #include "definitions/ui/GuiTestSupport.h"
 
+#include "definitions/CellDialogs.h"
 #include "definitions/NameTables.h"
 #include "support/LineStore.h"
 
@@ -109,6 +110,13 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
         ctx.resultIndex = cell.index;
         ctx.replayKey = ctx.key;
         return kResultNone;
+    }
+    if (dialogs != nullptr && (ctx.key == 'c' || ctx.key == 'b' || ctx.key == 't')) {
+        const std::string v = Value(cell.label, cell.index);
+        if (ctx.key == 'c') dialogs->OpenChoiceList(ctx, "GI_Sheet_Sel_Pw", 1, v.empty() ? 0 : std::stoi(v));
+        if (ctx.key == 'b') dialogs->OpenBitDialog(ctx, v.empty() ? 0u : static_cast<uint32_t>(std::stoul(v)), 1, 16, 2, 0, "");
+        if (ctx.key == 't') dialogs->OpenTextEntry(ctx, v, 16, patterns, false);
+        return kResultDialog;
     }
     if (ctx.key >= '0' && ctx.key <= '9') {
         ctx.displayText = std::string(1, static_cast<char>(ctx.key));

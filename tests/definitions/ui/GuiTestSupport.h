@@ -37,6 +37,12 @@ public:
     // Range request answered to a pop-up menu command.
     int rangeCommand = -1, rangeLo = 0, rangeHi = 0;
 
+    // Keys that open the sheet windows on any cell: 'c' the choice list
+    // "GI_Sheet_Sel_Pw" (kind 1), 'b' the built-in bit dialog (members 1-16,
+    // 10 shown as 0), 't' the text entry of a 16-character field.
+    class CellDialogs* dialogs = nullptr;
+    uint8_t patterns[80] = {};
+
     ImageCellServer();
     static int Address(int label, int index);
     std::string Value(int label, int index) const;
