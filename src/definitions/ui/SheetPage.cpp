@@ -455,6 +455,9 @@ void SheetPage::ApplyInput(int col, int row, int key, int menuCommand, const std
         if (popupMode_) {
             if (key == kKeyEnter || key == kKeyActivate) {
                 CellContext owner = creator_;
+                CellSpec chosen = cell;
+                if (popupLinkLabel_ >= 0) chosen.label = popupLinkLabel_;
+                ctx.definition = &chosen;
                 owner.link = &ctx;
                 owner.commitMode = kCommitChoice;
                 owner.key = kKeyNone;

@@ -43,6 +43,9 @@ public:
     void SetCellServer(CellServer* server) { server_ = server; }
     // Called after a pop-up mode sheet reported its cell (the window hides).
     void SetPopupReported(std::function<void()> fn) { popupReported_ = std::move(fn); }
+    // Pop-up mode: the label the reported cell carries (the list's kind or
+    // pseudo-label); -1 keeps the chosen cell's own label.
+    void SetPopupLinkLabel(int label) { popupLinkLabel_ = label; }
     // The whole reference the shell opened the sheet with ("[St_ChBank]GI_...,Bank ...").
     void SetReference(const std::string& ref) { reference_ = ref; }
     const std::string& Reference() const { return reference_; }
@@ -133,6 +136,7 @@ private:
     int rememberedCol_ = -1, rememberedRow_ = -1, rememberedLeft_ = -1, rememberedTop_ = -1;
     bool popupMode_ = false;
     std::function<void()> popupReported_;
+    int popupLinkLabel_ = -1;
 
     bool building_ = false;
     bool built_ = false;

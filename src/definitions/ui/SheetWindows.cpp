@@ -204,7 +204,8 @@ void SheetPopup::OnNotification(void* self, const Notification& n) {
 // ---- choice pop-up ----
 
 ChoicePopup::ChoicePopup(QWidget* mainWindow, const CellContext& origin, CellServer* server, TextStore& store,
-                         const std::string& sheetKey, int startLabel, int startIndex, const ImageList* images)
+                         const std::string& sheetKey, int startLabel, int startIndex, int linkLabel,
+                         const ImageList* images)
     : SheetPopup(mainWindow, origin, server) {
     setFrameStyle(QFrame::NoFrame);
     auto* box = new QVBoxLayout(this);
@@ -217,7 +218,15 @@ ChoicePopup::ChoicePopup(QWidget* mainWindow, const CellContext& origin, CellSer
         hide();
         close();
     });
+    sheet_->SetPopupLinkLabel(linkLabel);
     sheet_->Build();
+    // Lists bound to the setting's own label open on (label, value); lists
+    // of the pseudo-labels on (kind, value).
+    const CellSpec* current = sheet_->CurrentCell();
+    if (current && !(current->label == startLabel && current->index == startIndex)) {
+        int c, r;
+        if (sheet_->Layout().FindSelectable(linkLabel, startIndex, c, r)) sheet_->SelectCell(c, r);
+    }
     box->addWidget(sheet_);
     sheet_->Grid()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sheet_->Grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -558,7 +567,9 @@ InfoWindow::~InfoWindow() {
 // ---- the seam ----
 
 void SheetWindows::OpenChoiceList(CellContext& origin, const std::string& listKey, int kind, int currentValue) {
-    auto* popup = new ChoicePopup(mainWindow_, origin, server_, store_, listKey, kind, currentValue, images_);
+    const int ownerLabel = origin.definition ? origin.definition->label : kind;
+    auto* popup =
+        new ChoicePopup(mainWindow_, origin, server_, store_, listKey, ownerLabel, currentValue, kind, images_);
     current_ = popup;
     popup->ShowAtOwner();
 }

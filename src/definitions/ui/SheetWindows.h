@@ -68,7 +68,7 @@ class ChoicePopup : public SheetPopup {
     Q_OBJECT
 public:
     ChoicePopup(QWidget* mainWindow, const CellContext& origin, CellServer* server, TextStore& store,
-                const std::string& sheetKey, int startLabel, int startIndex, const ImageList* images);
+                const std::string& sheetKey, int startLabel, int startIndex, int linkLabel, const ImageList* images);
     SheetPage* Sheet() const { return sheet_; }
 
 private:

@@ -98,6 +98,7 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
     }
     if (ctx.commitMode == kCommitChoice && ctx.link && ctx.link->definition) {
         const CellSpec& chosen = *ctx.link->definition;
+        if (chosen.label != 1) return kResultNone;  // answers come as Flex0 (kind 1) only
         const std::string text = ctx.link->inputText.empty() ? std::to_string(chosen.index) : ctx.link->inputText;
         SetValue(cell.label, cell.index, text);
         if (ctx.notify) ctx.notify(ctx, kResultFlagsBase);
@@ -111,9 +112,10 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
         ctx.replayKey = ctx.key;
         return kResultNone;
     }
-    if (dialogs != nullptr && (ctx.key == 'c' || ctx.key == 'b' || ctx.key == 't')) {
+    if (dialogs != nullptr && (ctx.key == 'c' || ctx.key == 'f' || ctx.key == 'b' || ctx.key == 't')) {
         const std::string v = Value(cell.label, cell.index);
         if (ctx.key == 'c') dialogs->OpenChoiceList(ctx, "GI_Sheet_Sel_Pw", 1, v.empty() ? 0 : std::stoi(v));
+        if (ctx.key == 'f') dialogs->OpenChoiceList(ctx, "GI_Sheet_Sel_Freq", 1, v.empty() ? 0 : std::stoi(v));
         if (ctx.key == 'b') dialogs->OpenBitDialog(ctx, v.empty() ? 0u : static_cast<uint32_t>(std::stoul(v)), 1, 16, 2, 0, "");
         if (ctx.key == 't') dialogs->OpenTextEntry(ctx, v, 16, patterns, false);
         return kResultDialog;

@@ -38,7 +38,8 @@ public:
     int rangeCommand = -1, rangeLo = 0, rangeHi = 0;
 
     // Keys that open the sheet windows on any cell: 'c' the choice list
-    // "GI_Sheet_Sel_Pw" (kind 1), 'b' the built-in bit dialog (members 1-16,
+    // "GI_Sheet_Sel_Pw" (kind 1), 'f' the list "GI_Sheet_Sel_Freq" whose cells
+    // are bound to the frequency's own label, 'b' the built-in bit dialog (members 1-16,
     // 10 shown as 0), 't' the text entry of a 16-character field.
     class CellDialogs* dialogs = nullptr;
     uint8_t patterns[80] = {};

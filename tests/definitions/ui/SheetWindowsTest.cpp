@@ -24,6 +24,9 @@ std::vector<std::string> WindowLines() {
     for (const char* l : {
              "#GI_Sheet_Sel_Pw_Style", "", "#GI_Sheet_Sel_Pw_BasicCell", "{($Basic)}", "#GI_Sheet_Sel_Pw_Cells",
              "{SWH(%Flex0[0])}Low|{SWH(%Flex0[1])}Mid|{SWH(%Flex0[2])}High", "#",
+             "#GI_Sheet_Sel_Freq_Style", "", "#GI_Sheet_Sel_Freq_BasicCell", "{($Basic)}",
+             "#GI_Sheet_Sel_Freq_Cells", "{SWH(%CT_Mch.CL_Mch_Freq_R[0])}Off",
+             "{SWH(%CT_Mch.CL_Mch_Freq_R[1])}Low", "{SWH(%CT_Mch.CL_Mch_Freq_R[2])}High", "#",
              "#GI_Sheet_Sel_Text_Style", "", "#GI_Sheet_Sel_Text_BasicCell", "{($Basic)}",
              "#GI_Sheet_Sel_Text_Cells",
              "{SWH(%Flex0[65])}A|{SWH(%Flex0[66])}B|{SWH(%Flex0[16])}u|{SWH(%Flex0[32])}sp", "#",
@@ -84,6 +87,18 @@ TEST_F(Windows, ChoicePopupOpensOnTheCurrentValueAndReportsThePick) {
     EXPECT_EQ(sheet->CurrentCol(), 0);
     QTest::keyClick(sheet->Grid(), Qt::Key_Return);
     EXPECT_TRUE(popup->Done());
+    EXPECT_EQ(server_.Value(freq_, 1), "0");
+}
+
+TEST_F(Windows, ChoiceListOfTheSettingsOwnLabelOpensOnTheValueAndAnswersAsTheKind) {
+    server_.SetValue(freq_, 1, "2");
+    Open('f');
+    auto* popup = dynamic_cast<ChoicePopup*>(windows_->Current());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Sheet()->CurrentRow(), 2);
+    QTest::keyClick(popup->Sheet()->Grid(), Qt::Key_Down);  // wraps to "Off"
+    EXPECT_EQ(popup->Sheet()->CurrentRow(), 0);
+    QTest::keyClick(popup->Sheet()->Grid(), Qt::Key_Return);
     EXPECT_EQ(server_.Value(freq_, 1), "0");
 }
 
