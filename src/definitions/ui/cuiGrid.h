@@ -69,6 +69,10 @@ public:
     // Paints the visible cells clipped to `area` (viewport coordinates).
     void PaintCells(QPainter& painter, const QRect& area);
 
+    // A sheet window sizes itself to the grid's content, however small.
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    QSize sizeHint() const override { return {TotalWidth(), TotalHeight()}; }
+
     // Counts cell drawing calls (for checks that only visible cells draw).
     long DrawCalls() const { return drawCalls_; }
 
