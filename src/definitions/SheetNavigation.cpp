@@ -1,5 +1,7 @@
 #include "definitions/SheetNavigation.h"
 
+#include "definitions/CellContext.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -111,8 +113,8 @@ bool RepaintMaskMatches(int mask, const CellSpec& e, const CellSpec& v) {
 int RepaintMaskForResultFlags(int resultFlags) {
     // Values other cells depend on: every bound cell. A changed record or
     // attribute: every cell of that record (same index). Otherwise the cell.
-    if (resultFlags & 0x20) return kRepaintAllBound;
-    if (resultFlags & (0x04 | 0x08)) return kRepaintIndex | kRepaintSameCell;
+    if (resultFlags & kChangedOthers) return kRepaintAllBound;
+    if (resultFlags & (kChangedAttribute | kChangedRecord)) return kRepaintIndex | kRepaintSameCell;
     return kRepaintSameCell;
 }
 

@@ -796,7 +796,10 @@ void SheetPage::OnNotification(void* data, const Notification& n) {
     switch (n.id) {
         case 12: {
             const bool mine = self->popupBuilder_ && n.sender == self->popupBuilder_->Root();
-            const bool anyone = n.sender == nullptr && !self->popupMode_ && self->isVisible();
+            // A main menu item asks without an owner: the sheet of the active window answers.
+            QWidget* active = QApplication::activeWindow();
+            const bool anyone = n.sender == nullptr && !self->popupMode_ && self->isVisible() &&
+                                (active == nullptr || active == self->window());
             if (!mine && !anyone) return;
             const CellSpec* current = self->CurrentCell();
             if (current == nullptr) return;
