@@ -30,6 +30,7 @@ constexpr uint32_t kClBtnFace = 0x8000000Fu;
 constexpr uint32_t kClSilver = 0x00C0C0C0u;
 constexpr uint32_t kClWhite = 0x00FFFFFFu;
 constexpr uint32_t kClGray = 0x00808080u;
+constexpr uint32_t kPrintDark = 0x00606060u;  // every coloured cell on paper
 constexpr int kPageSteps = 10;
 constexpr int kEditLimit = 1024;
 constexpr int kMaxReplays = 64;  // a server that keeps asking would otherwise hang the program
@@ -204,9 +205,10 @@ void SheetPage::GridDrawCell(QPainter& painter, int col, int row, const QRect& r
     DrawCell(painter, col, row, rect);
 }
 
-void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0) {
+void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0, bool printing) {
     if (building_ || !built_ || layout_->ColumnCount() == 0) return;
     if (grid_->ColumnWidth(col) < 1 || grid_->RowHeight(row) < 1) return;
+    const int scale = printing ? layout_->PrintScale() : 1;
     const int start = JoinStartColumn(*layout_, col, row);
     QRect rect = rect0;
     for (int c = start; c < col; ++c) rect.setLeft(rect.left() - grid_->ColumnWidth(c));
@@ -221,12 +223,13 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
     std::string text = cell.Text();
     if (cell.label != kLabelNone && text.empty()) text = " ";
 
+    const bool lightCell = cell.colour == kClWindow || cell.colour == kClWhite;
     uint32_t bg = cell.colour;
-    if (highlighted && !EditorShown()) bg = (grid_->hasFocus() || popupMode_) ? kClHighlight : kClBtnFace;
+    if (printing) bg = lightCell ? kClWhite : kPrintDark;
+    else if (highlighted && !EditorShown()) bg = (grid_->hasFocus() || popupMode_) ? kClHighlight : kClBtnFace;
     if (bg != kClWhite) painter.fillRect(rect, ToQColor(bg));
     if (cell.format & kFmtBottomRule) {
-        const bool light = cell.colour == kClWindow || cell.colour == kClWhite;
-        painter.setPen(light ? ToQColor(kClGray) : QColor(Qt::white));
+        painter.setPen(!lightCell ? QColor(Qt::white) : printing ? QColor(Qt::black) : ToQColor(kClGray));
         painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     }
     const FontDesc* fd = cell.EffectiveFont();
@@ -240,17 +243,21 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
         FillContext(ctx, start, row, cell, rect);
         ctx.canvas = &painter;
         if (highlighted) ctx.flags |= kCellHighlighted;
+        if (printing) ctx.flags |= kCellPrinting;
         server_->DispatchCell(ctx, false);
         text = ctx.displayText;
         if (ctx.textColour != kColourOwn && bg != kClHighlight) textColour = ctx.textColour;
         drawnByServer = ctx.drawnByServer;
     }
-    if (highlighted && bg == kClBtnFace &&
-        (textColour == kClBtnFace || textColour == kClSilver || textColour == kClGrayText))
+    if (printing) {
+        textColour = bg == kPrintDark ? kClWhite : 0x000000u;
+    } else if (highlighted && bg == kClBtnFace &&
+               (textColour == kClBtnFace || textColour == kClSilver || textColour == kClGrayText)) {
         textColour = kClWindow;
+    }
 
     const QFont qfont = ToQFont(font);
-    const QFontMetrics fm(qfont);
+    const QFontMetrics fm(qfont, painter.device());
     int textRight = rect.left();
     if (!drawnByServer && !text.empty()) {
         painter.setFont(qfont);
@@ -261,16 +268,16 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
         int y;
         switch (cell.VAlign()) {
             case 1: y = rect.top() + (rect.height() + 1 - textH) / 2; break;
-            case 2: y = rect.bottom() + 1 - textH - 1; break;
-            default: y = rect.top() + 1; break;
+            case 2: y = rect.bottom() + 1 - textH - scale; break;
+            default: y = rect.top() + scale; break;
         }
         for (const QString& line : lines) {
             const int w = fm.horizontalAdvance(line);
             int x;
             switch (cell.HAlign()) {
                 case 1: x = rect.left() + (rect.width() + 1 - w) / 2; break;
-                case 2: x = rect.right() + 1 - w - 4 + 1; break;
-                default: x = rect.left() + 4; break;
+                case 2: x = rect.right() + 1 - w - 4 * scale + 1; break;
+                default: x = rect.left() + 4 * scale; break;
             }
             painter.drawText(x, y + fm.ascent(), line);
             textRight = std::max(textRight, x + w);
@@ -278,7 +285,7 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
         }
     }
     if (images_ != nullptr && (ctx.flags & (kFlagConflict | kFlagInvalid))) {
-        const int e = images_->Height();
+        const int e = printing ? rect.height() / 2 : images_->Height();
         int x;
         int hint = ctx.digitHint;
         if (hint == kMarkDefault) hint = cell.HAlign() == 2 ? kMarkLeftEdge : kMarkAfterText;
@@ -289,8 +296,32 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
             if (hint == kMarkAfterText && textRight < x) x = textRight;
         }
         const int y = rect.bottom() + 1 - e;
-        images_->Draw(painter, QPoint(x, y), (ctx.flags & kFlagInvalid) ? kTreeWarnE : kTreeWarnW);
+        const bool invalid = ctx.flags & kFlagInvalid;
+        if (printing) DrawPrintedMark(painter, QRect(x, y, e, e), invalid);
+        else images_->Draw(painter, QPoint(x, y), invalid ? kTreeWarnE : kTreeWarnW);
     }
+}
+
+void SheetPage::DrawPrintedMark(QPainter& painter, const QRect& r, bool invalid) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto at = [&](double fx, double fy) { return QPointF(r.left() + fx * r.width(), r.top() + fy * r.height()); };
+    if (invalid) {
+        // A cross as one 12-corner outline.
+        const QPolygonF cross{at(0.1, 0.25), at(0.25, 0.1), at(0.5, 0.35), at(0.75, 0.1), at(0.9, 0.25), at(0.65, 0.5),
+                              at(0.9, 0.75), at(0.75, 0.9), at(0.5, 0.65), at(0.25, 0.9), at(0.1, 0.75), at(0.35, 0.5)};
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(cross);
+    } else {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(QPolygonF{at(0.5, 0.05), at(0.95, 0.95), at(0.05, 0.95)});
+        painter.setBrush(Qt::black);
+        painter.drawRect(QRectF(at(0.45, 0.35), at(0.55, 0.7)));
+        painter.drawRect(QRectF(at(0.45, 0.78), at(0.55, 0.88)));
+    }
+    painter.restore();
 }
 
 void SheetPage::FillContext(CellContext& ctx, int col, int row, CellSpec& cell, const QRect& rect) {

@@ -83,8 +83,9 @@ public:
     void RepaintMatching(const CellSpec& edited, int mask);
     void ResetView();
 
-    // Draws one cell as on screen (also used by tests and benchmarks).
-    void DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    // Draws one cell on screen or, with printing, as on paper (white or dark
+    // grey cells, black text, drawn marks half a row high, the print scale).
+    void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool printing = false);
 
     // The delay before replays (tests shorten it).
     void SetReplayDelayStart(int ms) { replayDelayStart_ = ms; }
@@ -104,6 +105,7 @@ private:
     void GridTimedScroll(int directions) override;
 
     bool TrySelect(int col, int row, bool programmatic);
+    static void DrawPrintedMark(QPainter& painter, const QRect& rect, bool invalid);
     void InvalidateWithContinuations(int col, int row);
     void InvalidateChanged(const std::vector<GridPos>& changed);
     void InvalidateMarked();

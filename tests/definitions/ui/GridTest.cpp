@@ -340,6 +340,34 @@ TEST_F(Sheet, ConflictAndInvalidMarksAreDrawnWhereTheCellAsks) {
     EXPECT_EQ(leftmost(1, 5, red), -1);
 }
 
+TEST_F(Sheet, OnPaperWindowCellsAreWhiteAndColouredCellsDarkGrey) {
+    MakeChannels();
+    const int freq = L("CL_Mch_Freq_R");
+    server_.SetValue(freq, 1, "1");
+    server_.marks[{freq, 1}] = kFlagInvalid;
+    server_.hints[{freq, 1}] = kMarkLeftEdge;
+    auto render = [&](int col, int row) {
+        const QSize size(page_->Grid()->ColumnWidth(col), page_->Grid()->RowHeight(row));
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::green);
+        QPainter p(&img);
+        page_->DrawCell(p, col, row, QRect(QPoint(0, 0), size), true);
+        return img;
+    };
+    // The current cell is not highlighted on paper; a window-coloured cell stays white.
+    const QImage cell = render(1, 1);
+    EXPECT_EQ(cell.pixelColor(cell.width() - 3, 2), QColor(Qt::green));  // white cells are not filled
+    // The invalid cross: black, in a square half the row high at the left edge.
+    const int e = cell.height() / 2;
+    bool black = false;
+    for (int x = 0; x < e + e / 8; ++x)
+        black |= cell.pixelColor(x, cell.height() - e / 2) == QColor(Qt::black);
+    EXPECT_TRUE(black);
+    // The header cell (clBtnFace) prints dark grey.
+    const QImage header = render(1, 0);
+    EXPECT_EQ(header.pixelColor(1, 1), QColor(0x60, 0x60, 0x60));
+}
+
 TEST_F(Sheet, OnlyVisibleCellsAreDrawnAndScrollingKeepsTheLayout) {
     std::vector<std::string> lines = {"#T_Style", "(FixedRows=1)", "#T_BasicCell", "{($Basic)}", "#T_Cells",
                                       "{WH}head", ":(LoopFrom 200)", "{SWH(%CT_Mch.CL_Mch_Freq_R[0])}000.00000",
