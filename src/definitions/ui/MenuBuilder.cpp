@@ -39,6 +39,12 @@ MenuBuilder::~MenuBuilder() {
     if (root_ != nullptr) ClearMenu(root_);
 }
 
+void MenuBuilder::Detach() {
+    AppHub().RemoveListener(&MenuBuilder::OnNotification, this);
+    server_ = nullptr;
+    click_ = [](MenuBuilder&, const CellSpec&) {};
+}
+
 void MenuBuilder::ClearMenu(QWidget* menu) {
     const QList<QAction*> actions = menu->actions();
     for (QAction* a : actions) {
@@ -102,7 +108,7 @@ void MenuBuilder::Activate(QAction* action) {
 void MenuBuilder::DefaultClick(const CellSpec& item) {
     CellSpec cell = item;
     CellContext ctx;
-    ctx.window = root_ ? root_->window() : nullptr;
+    ctx.window = root_ ? root_->window() : nullptr;  // root may be gone
     ctx.definition = &cell;
     ctx.key = kKeyEnter;
     CellSpec ownerCell;
@@ -117,6 +123,7 @@ void MenuBuilder::DefaultClick(const CellSpec& item) {
 }
 
 void MenuBuilder::Refresh() {
+    if (root_ == nullptr) return;
     QWidget* cachedOwner = nullptr;
     CellSpec ownerCell;
     bool haveOwner = false;

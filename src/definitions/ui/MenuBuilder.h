@@ -7,6 +7,7 @@
 #include "definitions/Outline.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -32,6 +33,10 @@ public:
                 const ImageList* icons = nullptr, MenuClick click = {});
     ~MenuBuilder() override;
 
+    // Stops listening and serving: for a builder that is deleted later,
+    // from inside one of its own item's handlers.
+    void Detach();
+
     // Deletes every item under the root and builds the body again.
     void Rebuild();
     // Updates every item's state through the cell server.
@@ -41,7 +46,7 @@ public:
     // The cell an item stands for; nullptr for an item without one.
     const CellSpec* CellOf(const QAction* action) const;
 
-    QWidget* Root() const { return root_; }
+    QWidget* Root() const { return root_.data(); }
     TextStore& Store() const { return store_; }
     const std::string& Name() const { return name_; }
     const MenuClick& Click() const { return click_; }
@@ -63,7 +68,7 @@ private:
     void Activate(QAction* action);
     static void OnNotification(void* self, const Notification& n);
 
-    QWidget* root_;
+    QPointer<QWidget> root_;  // the menu may go first when both are deleted later
     TextStore& store_;
     std::string name_;
     CellServer* server_;

@@ -715,7 +715,9 @@ void SheetPage::LoadPopupMenu(bool force) {
 void SheetPage::DropPopupMenu() {
     if (!popupBuilder_) return;
     AppHub().SendNow(10, popupBuilder_.get(), kPopupMirrorLabel);
-    popupBuilder_.reset();
+    // Dropping can happen inside one of the menu's own item handlers: delete later.
+    popupBuilder_->Detach();
+    popupBuilder_.release()->deleteLater();
     if (popupMenu_) popupMenu_.release()->deleteLater();
     popupName_.clear();
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -193,6 +194,35 @@ TEST_F(Sheet, EditorCommitsOnFinishEditingAndOnArrows) {
     EXPECT_EQ(At(), std::make_pair(1, 2));
 }
 
+TEST_F(Sheet, PageKeysInTheEditorCommitAndMove) {
+    MakeChannels();
+    const int freq = L("CL_Mch_Freq_R");
+    QTest::keyClicks(page_->Grid(), "9");
+    ASSERT_TRUE(page_->EditorShown());
+    QTest::keyClick(page_->Editor(), Qt::Key_PageDown);
+    EXPECT_FALSE(page_->EditorShown());
+    EXPECT_EQ(server_.Value(freq, 1), "9");
+    EXPECT_EQ(At(), std::make_pair(2, 9));
+}
+
+TEST_F(Sheet, DraggingTheMouseExtendsALineSelection) {
+    MakeChannels();
+    QWidget* vp = page_->Grid()->viewport();
+    const QPoint from = page_->Grid()->CellRect(1, 2).center();
+    const QPoint to = page_->Grid()->CellRect(1, 4).center();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), vp->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(At(), std::make_pair(1, 4));
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(page_->Marks().IsMarked(1, r), r >= 2 && r <= 4) << r;
+    // A plain click afterwards ends the range.
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, page_->Grid()->CellRect(2, 6).center());
+    EXPECT_FALSE(page_->Marks().RangeMarked());
+    EXPECT_FALSE(page_->Marks().IsMarked(1, 3));
+}
+
 TEST_F(Sheet, RedirectMovesAndReplaysTheKey) {
     MakeChannels();
     server_.redirectFrom = L("CL_Mch_Text");
@@ -338,6 +368,33 @@ TEST_F(Sheet, ConflictAndInvalidMarksAreDrawnWhereTheCellAsks) {
     // No mark where none was asked.
     EXPECT_EQ(leftmost(1, 5, yellow), -1);
     EXPECT_EQ(leftmost(1, 5, red), -1);
+}
+
+TEST_F(Sheet, MemoryChannelSheetShowsItsBankInTheTitleAfterAWarningCheck) {
+    std::vector<std::string> lines = {"#T_Style", "(TitleString=Channels)(FixedRows=1)", "#T_BasicCell", "{($Basic)}",
+                                      "#T_Cells", "{WH}No|{WH}Freq", ":(LoopFrom)",
+                                      "{WH(%CT_Mch.CL_Mch_No[@ch0])}\\(@ch0)|{SWH(%CT_Mch.CL_Mch_Freq_R[@ch0])}000",
+                                      ":(LoopTo)", "#", "#GI_AppInd_MchSheet_Printer_Head", "Bank",
+                                      "#GI_AppInd_MchSheet_Printer_SmarTrunk", "(SmarTrunk)",
+                                      "#GI_PMenu_Edit_BasicCell", "{($Basic)}", "#GI_PMenu_Edit_Body", "+Edit", "#"};
+    for (const auto& m : CommonCellModelLines()) lines.push_back(m);
+    store_ = std::make_unique<LineStore>(lines, true);
+    SheetEnvironment env;
+    env.model = ModelType::Lmr256;
+    page_ = std::make_unique<SheetPage>(nullptr, nullptr, 0, 0, store_->Store(), "T", &TreeIcons(),
+                                        SheetKind::ProductMemoryChannel, env);
+    page_->SetOptions("Bank 16,3,48");
+    page_->SetCellServer(&server_);
+    page_->Build();
+    EXPECT_EQ(page_->Layout().RowCount(), 17);
+    EXPECT_EQ(page_->Layout().CellAt(1, 1).index, 48);  // counter 0 starts at the bank's first channel
+    auto* title = page_->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Channels");
+    AppHub().Tick();  // the sheet announced itself (26); a warning check sends 26 too
+    AppHub().SendNow(26, nullptr, 0);
+    EXPECT_EQ(title->text(), " Bank 3 ");
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(Qt::yellow));
 }
 
 TEST_F(Sheet, OnPaperWindowCellsAreWhiteAndColouredCellsDarkGrey) {
