@@ -9,6 +9,9 @@
 #include "support/LineStore.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +103,24 @@ TEST_F(Windows, ChoiceListOfTheSettingsOwnLabelOpensOnTheValueAndAnswersAsTheKin
     EXPECT_EQ(popup->Sheet()->CurrentRow(), 0);
     QTest::keyClick(popup->Sheet()->Grid(), Qt::Key_Return);
     EXPECT_EQ(server_.Value(freq_, 1), "0");
+}
+
+TEST_F(Windows, AChoiceListTallerThanTheWorkAreaGetsScrollBarsAndTheWorkAreasHeight) {
+    std::vector<std::string> lines = WindowLines();
+    for (const char* l : {"#GI_Sheet_Sel_Long_Style", "", "#GI_Sheet_Sel_Long_BasicCell", "{($Basic)}",
+                          "#GI_Sheet_Sel_Long_Cells", ":(LoopFrom 300)", "{SWH(%Flex0[0])}entry", ":(LoopTo)", "#"})
+        lines.push_back(l);
+    LineStore store(lines, true);
+    CellSpec cell;
+    cell.label = freq_;
+    CellContext origin;
+    origin.definition = &cell;
+    ChoicePopup popup(main_.get(), origin, &server_, store.Store(), "GI_Sheet_Sel_Long", freq_, 250, 1, &TreeIcons());
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GT(popup.Sheet()->ContentHeight(), work.height());
+    EXPECT_EQ(popup.height(), work.height());
+    EXPECT_EQ(popup.Sheet()->Grid()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(popup.Sheet()->CurrentRow(), 250);  // opened on the value (copies count the index up)
 }
 
 TEST_F(Windows, ChoicePopupClickReportsAndEscapeDoesNot) {
