@@ -131,6 +131,11 @@ TEST_F(Sheet, PopupSheetOfOneRowWrapsAround) {
     EXPECT_EQ(At(), std::make_pair(0, 0));
     Key(Qt::Key_Left);
     EXPECT_EQ(At(), std::make_pair(2, 0));
+
+    // Opening places the selection on the nearest cell without wrapping around.
+    lines[5] = "{WH}-|{SWH(%CL_Mch_No[1])}a|{SWH(%CL_Mch_No[2])}b";
+    Make(lines, "T", true);
+    EXPECT_EQ(At(), std::make_pair(1, 0));
 }
 
 TEST_F(Sheet, TypingAFrequencyStoresItInTheImageAndRepaintsTheRow) {
