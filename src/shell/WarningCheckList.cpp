@@ -168,27 +168,28 @@ void MarkWarningTree(std::vector<WarningTreeNode>& topLevel, const WarningCheckR
     }
 }
 
+std::vector<std::string> MemoryBranchDefinitionLines(TextStore& text, const EepromImage& image, ModelType model) {
+    std::vector<std::string> lines;
+    const std::string family = IsLmrModel(model) ? "Lmr" : "Pmr";
+    std::string format;
+    if (text.TryGetLine("GI_Tree_Branch_Mch_BankOperation", 0, format))
+        lines.push_back(FillFormat(format, {{false, BankCount(model), {}}, {false, kAllChannelsBank, {}}}));
+    if (BankFree(image)) {
+        if (text.TryGetLine("GI_Tree_Branch_Mch_Free", 0, format))
+            lines.push_back(FillFormat(format, {{true, 0, family}, {false, ChannelCount(model), {}},
+                                                {false, kAllChannelsBank, {}}}));
+    } else if (text.TryGetLine("GI_Tree_Branch_Mch_Bank", 0, format)) {
+        for (int b = 0; b < BankCount(model); ++b)
+            lines.push_back(FillFormat(
+                format, {{false, b, {}}, {true, 0, family}, {false, 16, {}}, {false, b, {}}, {false, b * 16, {}}}));
+    }
+    return lines;
+}
+
 std::string SheetCaption(TextStore& text, const std::string& reference, const EepromImage& image, ModelType model) {
     std::string caption;
-    const std::string family = IsLmrModel(model) ? "Lmr" : "Pmr";
-    if (BankFree(image)) {
-        std::string format;
-        if (text.TryGetLine("GI_Tree_Branch_Mch_Free", 0, format) &&
-            CaptionOfLine(FillFormat(format, {{true, 0, family}, {false, ChannelCount(model), {}},
-                                              {false, kAllChannelsBank, {}}}),
-                          reference, caption)) {
-            return caption;
-        }
-    } else {
-        std::string format;
-        if (text.TryGetLine("GI_Tree_Branch_Mch_Bank", 0, format)) {
-            for (int b = 0; b < BankCount(model); ++b) {
-                const std::string line = FillFormat(
-                    format, {{false, b, {}}, {true, 0, family}, {false, 16, {}}, {false, b, {}}, {false, b * 16, {}}});
-                if (CaptionOfLine(line, reference, caption)) return caption;
-            }
-        }
-    }
+    for (const std::string& line : MemoryBranchDefinitionLines(text, image, model))
+        if (CaptionOfLine(line, reference, caption)) return caption;
     if (text.HasKey("GI_Tree_Main_BasicCell") && text.HasKey("GI_Tree_Main_Body")) {
         const Outline tree(text, "GI_Tree_Main");
         if (const OutlineItem* item = FindItem(tree.Items(), reference); item && !item->cell->Text().empty()) {

@@ -68,6 +68,12 @@ void MarkWarningTree(std::vector<WarningTreeNode>& topLevel, const WarningCheckR
 // nodes included), else the reference itself.
 std::string SheetCaption(TextStore& text, const std::string& reference, const EepromImage& image, ModelType model);
 
+// The definition lines the tree adds under the memory-channel node: the
+// bank operation, then one per bank (or the bank-free one), from the
+// formats in line 0 of the GI_Tree_Branch_Mch_* keys (missing keys add
+// nothing).
+std::vector<std::string> MemoryBranchDefinitionLines(TextStore& text, const EepromImage& image, ModelType model);
+
 // GI_Mess_DataError followed by the captions of the sheets with errors,
 // each once, one per line.
 std::string CloneWriteBlockedMessage(TextStore& text, const WarningCheckResult& result, const EepromImage& image,
