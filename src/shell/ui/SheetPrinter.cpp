@@ -171,6 +171,7 @@ int SheetPrinter::PrintSheet(const std::string& reference) {
                 page.reset();
             }
             if (!CanPrint(page.get()) || aborted_) return printed;
+            lastFontHeight_ = fontHeight;
             if (newPage_) device_.newPage();
             DrawFrame(Title(*page));
             DrawBlock(*page, content.topLeft(), col, colGroup, row, rowGroup);

@@ -48,8 +48,10 @@ public:
     bool Aborted() const { return aborted_; }
     int PageCount() const { return pages_; }
     const QRect& Printable() const { return printable_; }
-    // The page rectangles of the columns and rows printed last (tests).
+    // The first column of every page of the sheet printed last, and the
+    // cell font height (pixels, negative: character height) it ended with.
     const std::vector<int>& LastFirstColumns() const { return lastFirstColumns_; }
+    int LastFontHeight() const { return lastFontHeight_; }
 
 private:
     std::unique_ptr<SheetPage> CreatePage(QWidget* host, const std::string& reference, int fontHeight);
@@ -67,6 +69,7 @@ private:
     bool aborted_ = false;
     bool begun_ = false;
     std::vector<int> lastFirstColumns_;
+    int lastFontHeight_ = 0;
 };
 
 // Tree-order sheet references of the tree outline GI_Tree_Main as the model

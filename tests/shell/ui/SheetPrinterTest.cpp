@@ -8,6 +8,8 @@
 #include "support/LineStore.h"
 #include "support/TestSupport.h"
 
+#include <QPdfWriter>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,6 +84,30 @@ TEST(SheetPrinter, PageCountFollowsTheSheetSize) {
     EXPECT_EQ(both, 2 * wide12 + 1);
     EXPECT_EQ(PrintWide(dir.File("none.pdf"), 12, {"NoSuchSheet"}), 0) << "an unknown sheet prints nothing";
     EXPECT_EQ(PrintWide(dir.Path() + "/missing/x.pdf", 12, {"N"}), -1) << "a file that cannot be written";
+}
+
+TEST(SheetPrinter, AColumnWiderThanThePageIsPrintedWithAReducedFont) {
+    std::vector<std::string> lines = PrintOverlay(1);
+    const std::vector<std::string> huge = {"#H_Style", "(TitleString=Huge)(FixedCols=1)", "#H_BasicCell", "{($Basic)}",
+                                           "#H_Cells", "{WH}Key|{WH}" + std::string(300, 'w') + "END", "#"};
+    lines.insert(lines.begin(), huge.begin(), huge.end());
+    LineStore store(lines, true);
+    NoCells server;
+    SheetPrintSource source;
+    source.text = &store.Store();
+    source.server = &server;
+    TempDir dir;
+    QPdfWriter pdf(QString::fromStdString(dir.File("huge.pdf")));
+    pdf.setResolution(300);
+    SheetPrinter printer(pdf, source, ReadPrintSettings(store.Store()));
+    ASSERT_TRUE(printer.Begin());
+    EXPECT_EQ(printer.PrintSheet("H"), 1) << "a group of one column, one page";
+    const int start = 10 * 300 / 72;  // 10 points at 300 dpi
+    EXPECT_LT(std::abs(printer.LastFontHeight()), start) << "the font was reduced";
+    EXPECT_GT(std::abs(printer.LastFontHeight()), 0);
+    EXPECT_EQ(printer.PrintSheet("N"), 1);
+    EXPECT_EQ(printer.LastFontHeight(), -start) << "the next sheet starts at the overlay's size again";
+    printer.End();
 }
 
 }  // namespace
