@@ -10,6 +10,22 @@
 
 namespace {
 
+// The double-quoted literals of a source text, escapes kept. A hand scan:
+// std::regex recurses once per character and overflows the stack on the
+// long literals of a built-in font table.
+std::vector<std::string> StringLiterals(const std::string& source) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] != '"') continue;
+        size_t j = i + 1;
+        while (j < source.size() && source[j] != '"') j += source[j] == '\\' ? 2 : 1;
+        if (j >= source.size()) break;
+        out.push_back(source.substr(i, j - i + 1));
+        i = j;
+    }
+    return out;
+}
+
 TEST(OverlayKeys, ConversionsOfAFormat) {
     struct Case {
         const char* format;
@@ -46,7 +62,6 @@ TEST(OverlayKeys, EveryKeyTheSourcesNameIsListed) {
     std::vector<std::string> keys;
     for (const auto& k : overlay::ProgramKeys()) keys.emplace_back(k.key);
     for (const auto& l : overlay::ChoiceLists()) keys.emplace_back(l.key);
-    const std::regex literal("\"([^\"\\\\]|\\\\.)*\"");
     const std::regex key("GI_[A-Za-z0-9_]*");
     int seen = 0;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KTR3300_SOURCE_DIR) / "src")) {
@@ -56,9 +71,8 @@ TEST(OverlayKeys, EveryKeyTheSourcesNameIsListed) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (std::sregex_iterator l(source.begin(), source.end(), literal), end; l != end; ++l) {
-            const std::string lit = l->str();
-            for (std::sregex_iterator k(lit.begin(), lit.end(), key); k != end; ++k) {
+        for (const std::string& lit : StringLiterals(source)) {
+            for (std::sregex_iterator k(lit.begin(), lit.end(), key), end; k != end; ++k) {
                 const std::string name = k->str();
                 ++seen;
                 const bool prefix = name.back() == '_';
