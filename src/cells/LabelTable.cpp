@@ -120,7 +120,7 @@ std::vector<ListUse> ChoiceListsNamed() {
         case Codec::KeyAssign:
             for (const char* key : {"GI_Sheet_Sel_Keys_Lmr", "GI_Sheet_Sel_Keys_Nurv", "GI_Sheet_Sel_Keys_Pmr"})
                 add(row, key, 1, 0, 255, false);
-            add(row, "GI_Sheet_Sel_KeyDisp_KeyOpt_HL", 1, 0, 1, false);
+            add(row, "GI_Sheet_Sel_KeyDisp_KeyOpt_HL", 5, 0, 1, false);  // answered through FlexKeyOpt
             break;
         case Codec::Tone:
             add(row, "GI_Sheet_Sel_Mch_CTone", 1, 0, 52, false);

@@ -10,22 +10,6 @@
 
 namespace {
 
-// The double-quoted literals of a source text, escapes kept. A hand scan:
-// std::regex recurses once per character and overflows the stack on the
-// long literals of a built-in font table.
-std::vector<std::string> StringLiterals(const std::string& source) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < source.size(); ++i) {
-        if (source[i] != '"') continue;
-        size_t j = i + 1;
-        while (j < source.size() && source[j] != '"') j += source[j] == '\\' ? 2 : 1;
-        if (j >= source.size()) break;
-        out.push_back(source.substr(i, j - i + 1));
-        i = j;
-    }
-    return out;
-}
-
 TEST(OverlayKeys, ConversionsOfAFormat) {
     struct Case {
         const char* format;
@@ -54,6 +38,33 @@ TEST(OverlayKeys, ComposedSectionsAreKnown) {
     EXPECT_FALSE(overlay::IsKnownKey("GI_Nothing"));
 }
 
+// The contents of the double-quoted literals of a source text (character
+// literals such as '"' are stepped over).
+std::vector<std::string> StringLiterals(const std::string& source) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '\'') {
+            // '"', '\\' and the like: skip to the closing quote.
+            size_t j = i + 1;
+            if (j < source.size() && source[j] == '\\') ++j;
+            ++j;
+            if (j < source.size() && source[j] == '\'') i = j;
+            continue;
+        }
+        if (c != '"') continue;
+        std::string lit;
+        size_t j = i + 1;
+        for (; j < source.size() && source[j] != '"'; ++j) {
+            if (source[j] == '\\' && j + 1 < source.size()) lit.push_back(source[j++]);
+            lit.push_back(source[j]);
+        }
+        out.push_back(std::move(lit));
+        i = j;
+    }
+    return out;
+}
+
 // Every "GI_" key written in the program's sources is in the list that lint
 // proves the overlay against; a key prefix that code composes from ("..._")
 // must start a listed key. A new look-up that is not listed fails here.
@@ -70,8 +81,9 @@ TEST(OverlayKeys, EveryKeyTheSourcesNameIsListed) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        const std::string source = text.str();
-        for (const std::string& lit : StringLiterals(source)) {
+        // String literals are found by hand: a regular expression over a long
+        // literal recurses once per character and overflows the stack.
+        for (const std::string& lit : StringLiterals(text.str())) {
             for (std::sregex_iterator k(lit.begin(), lit.end(), key), end; k != end; ++k) {
                 const std::string name = k->str();
                 ++seen;

@@ -389,7 +389,6 @@ bool SheetPage::TrySelect(int col, int row, bool programmatic) {
         AppHub().Post(19, this, 0, payload, sizeof payload);
     }
     grid_->SetCurrent(col, row);
-    navMemory_ = to;
     InvalidateWithContinuations(from.col, from.row);
     InvalidateWithContinuations(col, row);
     LoadPopupMenu(false);
@@ -409,13 +408,12 @@ void SheetPage::SelectCell(int col, int row) {
 
 void SheetPage::MoveSelection(int dx, int dy, int steps) {
     if (!layout_ || layout_->ColumnCount() == 0) return;
-    const bool wrap = popupMode_ && steps == 1 && !grid_->horizontalScrollBar()->isVisible() &&
+    // The initial placement while building never wraps: it looks for the nearest cell.
+    const bool wrap = popupMode_ && !building_ && steps == 1 && !grid_->horizontalScrollBar()->isVisible() &&
                       !grid_->verticalScrollBar()->isVisible();
-    GridPos from = navMemory_.col >= 0 ? navMemory_ : GridPos{grid_->Col(), grid_->Row()};
-    if (!(from == GridPos{grid_->Col(), grid_->Row()})) from = {grid_->Col(), grid_->Row()};
+    const GridPos from{grid_->Col(), grid_->Row()};
     const GridPos to = MoveSelectionFrom(*layout_, from, dx, dy, steps, wrap);
     if (!(to == from)) TrySelect(to.col, to.row, false);
-    navMemory_ = {grid_->Col(), grid_->Row()};
     int left = grid_->LeftCol(), top = grid_->TopRow();
     if (grid_->Col() <= layout_->FirstSelectableColumn()) left = grid_->FixedColumns();
     if (grid_->Row() <= layout_->FirstSelectableRow()) top = grid_->FixedRows();

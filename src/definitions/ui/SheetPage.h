@@ -146,7 +146,6 @@ private:
     bool extendByMouse_ = false;
     bool shiftHeld_ = false;
     bool mouseMovedOnce_ = false;
-    GridPos navMemory_;
     GridPos lastMenuCell_;
     int replayDelayStart_ = 30;
 

@@ -7,6 +7,7 @@
 #include "definitions/ui/SheetPage.h"
 #include "base/NotificationHub.h"
 #include "support/LineStore.h"
+#include "support/QtTestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,11 @@ TEST_F(Sheet, PopupSheetOfOneRowWrapsAround) {
     EXPECT_EQ(At(), std::make_pair(0, 0));
     Key(Qt::Key_Left);
     EXPECT_EQ(At(), std::make_pair(2, 0));
+
+    // Opening places the selection on the nearest cell without wrapping around.
+    lines[5] = "{WH}-|{SWH(%CL_Mch_No[1])}a|{SWH(%CL_Mch_No[2])}b";
+    Make(lines, "T", true);
+    EXPECT_EQ(At(), std::make_pair(1, 0));
 }
 
 TEST_F(Sheet, TypingAFrequencyStoresItInTheImageAndRepaintsTheRow) {
@@ -221,6 +227,29 @@ TEST_F(Sheet, DraggingTheMouseExtendsALineSelection) {
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, page_->Grid()->CellRect(2, 6).center());
     EXPECT_FALSE(page_->Marks().RangeMarked());
     EXPECT_FALSE(page_->Marks().IsMarked(1, 3));
+}
+
+TEST_F(Sheet, DraggingBeyondTheBottomEdgeKeepsScrolling) {
+    std::vector<std::string> lines = {"#T_Style", "(FixedRows=1)(MultiSelect=Line)", "#T_BasicCell", "{($Basic)}",
+                                      "#T_Cells", "{WH}head", ":(LoopFrom 100)",
+                                      "{SWH(%CT_Mch.CL_Mch_Freq_R[0])}000.00000", ":(LoopTo)", "#"};
+    for (const auto& m : CommonCellModelLines()) lines.push_back(m);
+    Make(lines);
+    QWidget* vp = page_->Grid()->viewport();
+    const QPoint start = page_->Grid()->CellRect(0, 2).center();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, start);
+    const QPointF below(start.x(), vp->height() + 20);
+    QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    const int lastVisible = page_->Grid()->LastVisibleRow();
+    ASSERT_TRUE(PumpEventsUntil([&] { return page_->CurrentRow() > lastVisible + 2; }, 5000));
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, below.toPoint());
+    const int stopped = page_->CurrentRow();
+    EXPECT_GT(page_->Grid()->TopRow(), 1);
+    EXPECT_TRUE(page_->Marks().IsMarked(0, 2));  // the drag extended the range from the press
+    EXPECT_TRUE(page_->Marks().IsMarked(0, stopped));
+    PumpEventsFor(200);
+    EXPECT_EQ(page_->CurrentRow(), stopped);  // releasing the button stops it
 }
 
 TEST_F(Sheet, RedirectMovesAndReplaysTheKey) {
