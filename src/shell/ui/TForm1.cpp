@@ -1,6 +1,7 @@
 #include "shell/ui/TForm1.h"
 
 #include "base/NotificationHub.h"
+#include "base/PlaceOver.h"
 #include "base/Prompt.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
@@ -365,7 +366,9 @@ void TForm1::ShowAbout() {
         activateWindow();
     });
     box->adjustSize();
-    box->move(geometry().center() - QPoint(box->width() / 2, box->height() / 2));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    box->move(PlaceOverPosition(QRect(QPoint(), box->frameSize()), frameGeometry(),
+                                screen ? screen->availableGeometry() : QRect(QPoint(), QSize(4096, 4096))));
     box->show();
 }
 

@@ -383,3 +383,38 @@ TEST_F(MainWindowTest, CancelledModelChangeKeepsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AboutBoxHoldsTheWindowAndTakesTheMakerWord) {
+    Start(ModelType::Lmr128);
+    form->MainMenu()->FindByLabel(cl::CL_Help_About)->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return form->AboutBox() != nullptr; }, 2000));  // queued, opens on the hub's tick
+    EXPECT_FALSE(form->isEnabled());
+    // The window cannot be closed while the box disables it.
+    Modify();
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(prompt.Asked().empty());
+
+    prompt.Queue(PromptAnswer::Ok);  // the maker caution
+    QTest::keyClicks(form->AboutBox(), "xxKvZmTqA");
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, text.GetMessage("GI_Mess_Maker_Caution"));
+    EXPECT_TRUE(controller->MakerMode());
+    EXPECT_TRUE(form->MakerPanelShown());
+    EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+
+    form->AboutBox()->close();
+    EXPECT_TRUE(PumpUntil([&] { return form->AboutBox() == nullptr && form->isEnabled(); }, 2000));
+}
+
+TEST_F(MainWindowTest, MakerSwitchOnTheCommandLineInAnyCase) {
+    prompt.Queue(PromptAnswer::Ok);
+    Start(ModelType::Lmr128, {"ktr3300", "/KVZmtqa", "/kvzmtqa"});
+    ASSERT_EQ(prompt.Asked().size(), 1u);  // the second switch finds maker mode on
+    EXPECT_TRUE(controller->MakerMode());
+    EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+}
+
+}  // namespace
