@@ -8,6 +8,7 @@
 #include "cells/CellLabels.h"
 #include "definitions/ui/MenuBuilder.h"
 #include "definitions/ui/SheetPage.h"
+#include "definitions/ui/SheetWindows.h"
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppController.h"
@@ -25,6 +26,7 @@
 #include <QThread>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -415,6 +417,95 @@ TEST_F(MainWindowTest, MakerSwitchOnTheCommandLineInAnyCase) {
     ASSERT_EQ(prompt.Asked().size(), 1u);  // the second switch finds maker mode on
     EXPECT_TRUE(controller->MakerMode());
     EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A radio whose information block names a Pmr256 radio, with its comments.
+SimRadio::Config InformativeRadio(SimRadio& sim) {
+    SimRadio::Config config = sim.GetConfig();
+    std::string block = "BASE STATION 7  FLEET NORTH     ";
+    block.resize(32, ' ');
+    config.info.assign(block.begin(), block.end());
+    config.info.push_back(0x18);  // 256 channels, PMR
+    config.info.push_back(0x20);  // option A, unit code 0
+    config.info.push_back(0x01);  // over-voltage seen
+    config.info.push_back(0x00);
+    config.info.push_back(0x02);
+    config.info.push_back(0x03);  // extended memory, EEPROM
+    config.info.push_back(0x00);
+    return config;
+}
+
+TEST_F(MainWindowTest, CloneInformationOpensTheRadioInformationWindow) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    sim.SetConfig(InformativeRadio(sim));
+    Start(ModelType::Lmr128);
+
+    form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Info)->trigger();
+    auto infoWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* info = qobject_cast<InfoWindow*>(w); info != nullptr && info->isVisible()) return info;
+        return static_cast<InfoWindow*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return infoWindow() != nullptr; }, 20000));
+    EXPECT_TRUE(prompt.Asked().empty());
+    const CloneInfo* info = controller->LastCloneInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->comments[0], "BASE STATION 7  ");
+    EXPECT_EQ(info->modelLine, static_cast<int>(ModelType::Pmr256));
+    EXPECT_TRUE(info->overVoltage);
+    EXPECT_TRUE(info->eeprom);
+    EXPECT_EQ(info->optionFlags, 0x20);
+    // The document is not touched by asking the radio.
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    infoWindow()->OkButton()->click();
+    EXPECT_TRUE(PumpUntil([&] { return infoWindow() == nullptr && form->isEnabled(); }, 2000));
+}
+
+TEST_F(MainWindowTest, CancelledCloneReadKeepsTheDocument) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    sim.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr256));
+    Start(ModelType::Lmr128);
+    const EepromImage before = controller->WorkingImage();
+
+    controller->CloneRead();
+    // Stop once data flows: the user's Cancel in the progress box.
+    ASSERT_TRUE(PumpUntil([&] { return controller->Clone().Operation() == clonecode::kOpRead &&
+                                       controller->Clone().DataBytes() > 0; }, 20000));
+    EXPECT_TRUE(controller->Clone().Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !controller->Clone().IsBusy(); }, 5000));
+    PumpEventsFor(100);
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    // Only the one line that says it stopped.
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, kCancelledText);
+}
+
+TEST_F(MainWindowTest, OpeningTheOpenModifiedFileAgainSavesUnderANewName) {
+    const std::string path = dir.File("same.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Lmr128), ModelType::Lmr128, false),
+              FileError::None);
+    Start(ModelType::Lmr128, {"ktr3300", path});
+    Modify();
+    const std::string before = ReadFileBytes(path);
+    prompt.Queue(PromptAnswer::Yes);
+    chosenPath.clear();  // Cancel in Save As cancels the open as well
+    EXPECT_FALSE(controller->OpenFile(path));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, text.GetText("GI_Mess_Confirm_WriteAnother"));
+    EXPECT_EQ(chooserCalls, std::vector<bool>{true});
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_EQ(ReadFileBytes(path), before);  // never overwritten
 }
 
 }  // namespace
