@@ -91,7 +91,6 @@ TForm1::TForm1(AppControllerBase& controller, TextStore& text, Preferences& pref
     : controller_(controller), text_(text), prefs_(preferences) {
     const QString title = QString::fromStdString(text_.GetText("GI_Sys_AppTitle"));
     setWindowTitle(title);
-    QApplication::setApplicationDisplayName(QString());
     CellSpec basic;
     ParseCell(basic, text_.GetText("GI_Form_Main_BasicCell"), nullptr, nullptr, false);
     if (const FontDesc* f = basic.EffectiveFont()) setFont(ToQFont(*f));
@@ -418,8 +417,6 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     SetCaption(controller_.Caption());
 }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) { return QMainWindow::eventFilter(watched, event); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!controller_.QueryClose()) {
