@@ -509,3 +509,65 @@ TEST_F(MainWindowTest, OpeningTheOpenModifiedFileAgainSavesUnderANewName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClampToWorkArea, SixteenPixelsStayReachable) {
+    const QRect work(0, 0, 1024, 740);
+    struct Case {
+        QRect saved;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 800, 600}, {100, 50}},      // inside: unchanged
+        {{2000, 50, 800, 600}, {1008, 50}},    // beyond the right edge: 16 px stay inside
+        {{100, 900, 800, 600}, {100, 724}},    // below the bottom
+        {{-900, 50, 800, 600}, {-784, 50}},    // far left: its right 16 px stay
+        {{100, -40, 800, 600}, {100, 0}},      // the title bar never above the work area
+    };
+    for (const Case& c : cases) {
+        const QRect r = ClampToWorkArea(c.saved, work);
+        EXPECT_EQ(r.topLeft(), c.expected) << c.saved.x() << "," << c.saved.y();
+        EXPECT_EQ(r.size(), c.saved.size());
+    }
+}
+
+TEST_F(MainWindowTest, RefusedInputIsToldInTheStatusBarAndChangesNothing) {
+    Start(ModelType::Lmr128);
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    ASSERT_TRUE(bank0->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, 2));
+    const EepromImage before = controller->WorkingImage();
+    QTest::keyClick(bank0->Grid(), Qt::Key_9);
+    ASSERT_TRUE(bank0->EditorShown());
+    QTest::keyClicks(bank0->Editor(), "99.9");
+    QTest::keyClick(bank0->Editor(), Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([&] { return !form->StatusText().empty(); }, 2000));
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    EXPECT_FALSE(controller->Modified());
+}
+
+TEST_F(MainWindowTest, RecentFilesReopenFromTheFileMenu) {
+    const std::string first = dir.File("first.dat"), second = dir.File("second.dat");
+    ASSERT_EQ(SaveCloneDataFile(first, SimRadio::MakeValidImage(ModelType::Lmr128), ModelType::Lmr128, false),
+              FileError::None);
+    ASSERT_EQ(SaveCloneDataFile(second, SimRadio::MakeValidImage(ModelType::Pmr128), ModelType::Pmr128, false),
+              FileError::None);
+    Start(ModelType::Lmr128, {"ktr3300", first});
+    ASSERT_TRUE(controller->OpenFile(second));
+    hub.SendNow(9, nullptr, 0);  // menus refresh their items
+    QAction* recent0 = form->MainMenu()->FindByLabel(cl::CL_Menu_File_Recent);
+    ASSERT_NE(recent0, nullptr);
+    EXPECT_EQ(recent0->text().toStdString(), "&1 second.dat");
+    // Entry 2 is the first file: the menu's second recent item opens it.
+    QAction* recent1 = nullptr;
+    for (QAction* a : recent0->parentWidget()->actions())
+        if (a->text().startsWith("&2 ")) recent1 = a;
+    ASSERT_NE(recent1, nullptr);
+    recent1->trigger();
+    EXPECT_EQ(controller->FileName(), first);
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    EXPECT_TRUE(prompt.Asked().empty());
+}
+
+}  // namespace
