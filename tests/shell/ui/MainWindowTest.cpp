@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <QApplication>
 #include <QLineEdit>
@@ -568,6 +569,41 @@ TEST_F(MainWindowTest, RecentFilesReopenFromTheFileMenu) {
     EXPECT_EQ(controller->FileName(), first);
     EXPECT_EQ(controller->Model(), ModelType::Lmr128);
     EXPECT_TRUE(prompt.Asked().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every node of every model's tree opens its sheet, and the sheet paints.
+TEST_F(MainWindowTest, EverySheetOfEveryModelOpensAndPaints) {
+    Start(ModelType::Lmr128);
+    prompt.Queue(PromptAnswer::Ok);
+    controller->RequestMakerMode();  // the maker nodes too
+    for (int m = 0; m < 6; ++m) {
+        const auto model = static_cast<ModelType>(m);
+        SCOPED_TRACE(ModelName(model));
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::No);
+        controller->FileNew();
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::Ok);
+        controller->ChangeModel(model);
+        ASSERT_EQ(controller->Model(), model);
+        int opened = 0;
+        for (QTreeWidgetItem* node : form->Tree()->Nodes()) {
+            const std::string reference = form->Tree()->ReferenceOf(node);
+            if (reference.empty()) continue;
+            SCOPED_TRACE(reference);
+            form->OpenSheet(reference);
+            ASSERT_NE(form->CurrentSheet(), nullptr);
+            QImage frame(form->CurrentSheet()->size(), QImage::Format_ARGB32_Premultiplied);
+            form->CurrentSheet()->render(&frame);
+            ++opened;
+        }
+        EXPECT_GT(opened, 10);
+        EXPECT_TRUE(prompt.Asked().size() <= 1u);
+    }
 }
 
 }  // namespace
