@@ -169,7 +169,9 @@ std::string AppControllerBase::DisplayedName() const {
 }
 
 std::string AppControllerBase::Caption() const {
-    return FilePart(DisplayedName()) + " - " + const_cast<TextStore&>(text_).GetText("GI_Sys_AppTitle");
+    // A star behind the name tells unsaved changes at a glance.
+    return FilePart(DisplayedName()) + (doc_.modified ? "*" : "") + " - " +
+           const_cast<TextStore&>(text_).GetText("GI_Sys_AppTitle");
 }
 
 void AppControllerBase::RefreshCaption() {

@@ -95,6 +95,7 @@ public:
     const std::string& FileName() const { return doc_.fileName; }
     // lastFolder + "Untitled" when there is no file name, else the file name.
     std::string DisplayedName() const;
+    // "name[*] - title": the file part of the displayed name, a star when modified.
     std::string Caption() const;
     const std::string& LastFolder() const { return lastFolder_; }
     void SetLastFolder(const std::string& folder) { lastFolder_ = folder; }

@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, FrequencyTypedIntoAChannelIsInTheSavedFile) {
     QTest::keyClicks(bank0->Editor(), "46.52");
     QTest::keyClick(bank0->Editor(), Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([&] { return controller->Modified(); }, 3000));
-    EXPECT_TRUE(form->windowTitle().startsWith("Untitled"));
+    EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
 
     chosenPath = dir.File("saved.dat");
     QAction* save = form->MainMenu()->FindByLabel(cl::CL_Menu_File_Save);
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
                           30000));
     EXPECT_TRUE(controller->Modified());
     EXPECT_FALSE(controller->HasFileName());
-    EXPECT_TRUE(form->windowTitle().startsWith("Untitled"));
+    EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
     EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
     // The radio's channels are the document's now.
     ChannelRecord fromRadio(const_cast<EepromImage*>(&radio)), inDocument(&controller->WorkingImage());
