@@ -90,9 +90,12 @@ int FrequencyCell(CellCall& call, bool transmit) {
                 const bool wasUsed = rec.used;
                 rec.rxFrequency = value;
                 if (!wasUsed) {
-                    // A new channel starts simplex and open.
+                    // A new channel starts simplex and open. An empty row's
+                    // bytes are all 0xFF, which also reads as transmit
+                    // inhibit: that is no choice of the user's, so a channel
+                    // made by typing its frequency can transmit.
                     rec.txFrequency = value;
-                    rec.flags = static_cast<uint8_t>(rec.flags & ~0x01);
+                    rec.flags = static_cast<uint8_t>(rec.flags & ~0x03);
                     rec.used = true;
                 } else if (simplexBefore) {
                     rec.txFrequency = value;

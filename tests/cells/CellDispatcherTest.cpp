@@ -199,6 +199,7 @@ TEST_F(Dispatch, TypingIntoAnEmptyChannelMovesToItsReceiveFrequency) {
         {5, cl::CL_Mch_Text, kKeyNone, true},  // painting too: its text is empty
         {5, cl::CL_Mch_Freq_R, '1', false},  {5, cl::CL_Mch_CH_Atr, '1', false},
         {5, cl::CL_Mch_Text, 0x7200, false}, {4, cl::CL_Mch_Text, '1', false},
+        {5, cl::CL_Mch_No, '1', true},       {5, cl::CL_Mch_No, kKeyNone, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << " label " << c.label << " key " << c.key);
@@ -211,6 +212,9 @@ TEST_F(Dispatch, TypingIntoAnEmptyChannelMovesToItsReceiveFrequency) {
             EXPECT_EQ(ctx_.displayText, "");
         }
     }
+    // An empty row still shows which channel it is.
+    Run(ct::CT_Mch, cl::CL_Mch_No, 5, kKeyNone, false, false);
+    EXPECT_FALSE(ctx_.displayText.empty());
 }
 
 // ------------------------------------------------------------ pop-up row edits
