@@ -507,7 +507,8 @@ void SheetPage::ApplyInput(int col, int row, int key, int menuCommand, const std
             }
         }
         if (result == kResultDialog) ClearMultiSelection();
-        if (result == kResultEditor) OpenEditor(col, row, ctx.displayText, ctx.caretStart, ctx.caretLength);
+        if (result == kResultEditor)
+            OpenEditor(col, row, ctx.displayText, ctx.caretStart, ctx.caretLength, ctx.editorMaxLength);
 
         if (ctx.selectionFlags & kSelectionSetByCommand) {
             if (layout_->MultiSelect() != MultiSelectMode::None) {
@@ -724,7 +725,8 @@ void SheetPage::DropPopupMenu() {
 
 bool SheetPage::EditorShown() const { return editor_ != nullptr && editor_->isVisible(); }
 
-void SheetPage::OpenEditor(int col, int row, const std::string& text, int selStart, int selLength) {
+void SheetPage::OpenEditor(int col, int row, const std::string& text, int selStart, int selLength,
+                           int maxLength) {
     if (!built_) return;
     ClearMultiSelection();
     SelectCell(col, row);
@@ -733,10 +735,11 @@ void SheetPage::OpenEditor(int col, int row, const std::string& text, int selSta
     if (editor_ == nullptr) {
         editor_ = new QLineEdit(grid_->viewport());
         editor_->setFrame(false);
-        editor_->setMaxLength(kEditLimit);
         editor_->installEventFilter(this);
         editor_->hide();
     }
+    // The editor is shared by every cell: each opening sets the limit anew.
+    editor_->setMaxLength(maxLength > 0 ? std::min(maxLength, kEditLimit) : kEditLimit);
     const CellSpec& cell = layout_->CellAt(col, row);
     const FontDesc* fd = cell.EffectiveFont();
     if (fd == nullptr) fd = layout_->BasicCell().EffectiveFont();

@@ -169,6 +169,24 @@ TEST_F(Sheet, TypingAFrequencyStoresItInTheImageAndRepaintsTheRow) {
     EXPECT_TRUE(page_->Grid()->hasFocus());
 }
 
+TEST_F(Sheet, InPlaceEditorTakesNoMoreThanTheCellAllows) {
+    MakeChannels();
+    const int freq = L("CL_Mch_Freq_R");
+    server_.editorLimits[{freq, 1}] = 10;
+    QTest::keyClicks(page_->Grid(), "1");
+    ASSERT_TRUE(page_->EditorShown());
+    QTest::keyClicks(page_->Editor(), "234567890123");
+    EXPECT_EQ(page_->Editor()->text(), "1234567890");
+    QTest::keyClick(page_->Editor(), Qt::Key_Escape);
+    // The next cell has no limit of its own: the shared editor takes long text again.
+    Key(Qt::Key_Down);
+    QTest::keyClicks(page_->Grid(), "1");
+    ASSERT_TRUE(page_->EditorShown());
+    QTest::keyClicks(page_->Editor(), QString(30, QChar('2')));
+    EXPECT_EQ(page_->Editor()->text().size(), 31);
+    QTest::keyClick(page_->Editor(), Qt::Key_Escape);
+}
+
 TEST_F(Sheet, EscapeLeavesTheImageUntouched) {
     MakeChannels();
     const int freq = L("CL_Mch_Freq_R");

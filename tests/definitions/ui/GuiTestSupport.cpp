@@ -124,6 +124,7 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
         ctx.displayText = std::string(1, static_cast<char>(ctx.key));
         ctx.caretStart = 1;
         ctx.caretLength = 0;
+        if (auto limit = editorLimits.find(key); limit != editorLimits.end()) ctx.editorMaxLength = limit->second;
         return kResultEditor;
     }
     if (ctx.key == kKeyEnter || ctx.key == kKeyActivate) {

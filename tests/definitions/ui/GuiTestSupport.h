@@ -30,6 +30,8 @@ public:
     // Marks asked for while painting, by (label, index).
     std::map<std::pair<int, int>, uint8_t> marks;
     std::map<std::pair<int, int>, uint8_t> hints;
+    // Editor length limits the cell asks for when a digit opens its editor, by (label, index).
+    std::map<std::pair<int, int>, int> editorLimits;
     // Menu item states by label: Flag bits to set on display calls.
     std::map<int, uint8_t> menuFlags;
     // One redirect: typing into (label, index) moves to redirectLabel and replays the key.
