@@ -244,6 +244,8 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
         ctx.canvas = &painter;
         if (highlighted) ctx.flags |= kCellHighlighted;
         if (printing) ctx.flags |= kCellPrinting;
+        // Cells that draw themselves take their dots' colour from the pen.
+        painter.setPen(ToQColor(printing ? 0x000000u : textColour));
         server_->DispatchCell(ctx, false);
         text = ctx.displayText;
         if (ctx.textColour != kColourOwn && bg != kClHighlight) textColour = ctx.textColour;
