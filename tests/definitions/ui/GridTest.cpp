@@ -472,6 +472,30 @@ TEST_F(Sheet, OnPaperWindowCellsAreWhiteAndColouredCellsDarkGrey) {
     EXPECT_EQ(header.pixelColor(1, 1), QColor(0x60, 0x60, 0x60));
 }
 
+TEST_F(Sheet, CellsThatDrawThemselvesInkInTheCellsTextColour) {
+    std::vector<std::string> lines = ChannelSheetLines();
+    for (auto& l : lines) {
+        const std::string bound = "(%CT_Mch.CL_Mch_Text[1])";
+        if (auto at = l.find(bound); at != std::string::npos) l.insert(at + bound.size(), "(Font=,,clRed)");
+    }
+    Make(lines);
+    const int name = L("CL_Mch_Text");
+    server_.selfDrawn.insert({name, 3});
+    int col = 0, row = 0;
+    ASSERT_TRUE(page_->Layout().FindSelectable(name, 3, col, row));
+    auto render = [&](bool printing) {
+        const QSize size(page_->Grid()->ColumnWidth(col), page_->Grid()->RowHeight(row));
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(Qt::green);  // whatever an earlier drawing left behind
+        page_->DrawCell(p, col, row, QRect(QPoint(0, 0), size), printing);
+        return img.pixelColor(size.width() / 2, size.height() / 2);
+    };
+    EXPECT_EQ(render(false), QColor(Qt::red));
+    EXPECT_EQ(render(true), QColor(Qt::black));
+}
+
 TEST_F(Sheet, OnlyVisibleCellsAreDrawnAndScrollingKeepsTheLayout) {
     std::vector<std::string> lines = {"#T_Style", "(FixedRows=1)", "#T_BasicCell", "{($Basic)}", "#T_Cells",
                                       "{WH}head", ":(LoopFrom 200)", "{SWH(%CT_Mch.CL_Mch_Freq_R[0])}000.00000",
