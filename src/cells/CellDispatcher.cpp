@@ -136,6 +136,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
 
     // 3: fresh output.
     ctx.displayText.clear();
+    ctx.editorMaxLength = 0;
     ctx.flags &= static_cast<uint8_t>(~(kFlagConflict | kFlagInvalid));
 
     // 4: the row the cell belongs to. A row the model does not have (a
@@ -219,6 +220,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
 
     CellCall call{ctx, image, record, plan, text_, choices_, host_.DialogsFor(ctx), facts, k};
     if (!call.Interactive()) call.dialogs = nullptr;
+    call.fontPercent = host_.FontSize();
     p.key = ctx.key;
 
     // 10-11

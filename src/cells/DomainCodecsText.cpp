@@ -21,6 +21,7 @@ namespace {
 constexpr int kPatternBase = 0xE0;
 constexpr int kIfAddress = 0x12;
 constexpr uint32_t kColourRed = 255;
+constexpr int kDotEditorDot = 14;  // pixels per dot at a font size of 100 %
 
 
 // The text a dialog answered with (commit mode 2) or the editor's text.
@@ -288,7 +289,9 @@ int PatternCell(CellCall& call, int row) {
     ctx.caretLength = 0;
     if (!call.Interactive() || changed || call.dialogs == nullptr) return changed;
     if (ctx.key == kKeyEnter) {
-        call.dialogs->OpenDotEditor(ctx, PatternDots(columns), 14);
+        // The editor's dots grow with the view's font size, never below the base size.
+        const int dotSize = std::max(kDotEditorDot, kDotEditorDot * call.fontPercent / 100);
+        call.dialogs->OpenDotEditor(ctx, PatternDots(columns), dotSize);
         call.result = kResultDialog;
     }
     return changed;

@@ -334,6 +334,21 @@ TEST_F(Dispatch, CommandLabelsRunTheHostsCommandOnEnterOnly) {
     EXPECT_EQ(host_.log[0].substr(host_.log[0].size() - 12), "/manual.html");
 }
 
+TEST_F(Dispatch, DotEditorScalesWithTheViewFontSizeButNeverBelowBase) {
+    const struct {
+        int percent;
+        int dotSize;
+    } cases[] = {{100, 14}, {150, 21}, {200, 28}, {75, 14}, {50, 14}};
+    for (const auto& c : cases) {
+        host_.fontSize = c.percent;
+        host_.dialogs.opened.clear();
+        Run(ct::CT_Null, cl::CL_Pcg, 2, kKeyEnter, true, true);
+        ASSERT_EQ(host_.dialogs.opened.size(), 1u) << c.percent;
+        EXPECT_EQ(host_.dialogs.opened[0].what, "dots");
+        EXPECT_EQ(host_.dialogs.opened[0].kind, c.dotSize) << c.percent;
+    }
+}
+
 TEST_F(Dispatch, MenuItemStatesComeFromTheHost) {
     host_.fontSize = 125;
     host_.port = 6;
