@@ -6,10 +6,12 @@
 // as input text, commit mode 2). Shown without waiting, but window-modal:
 // the main window takes no input while it is open.
 #include "definitions/CellContext.h"
+#include "definitions/CellDialogs.h"
 #include "shell/CharacterPattern.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,3 +85,38 @@ private:
 CharacterEditor* OpenCharacterEditor(QWidget* mainWindow, CellServer& server, TextStore& text,
                                      const CellContext& origin, const std::string& dots, int dotSize,
                                      const ImageList* toolIcons = nullptr);
+
+// The cells' dialog seam with this editor as the dot editor; every other
+// dialog goes to `inner` (the sheet windows). The dot size follows the
+// font percentage preference at the moment the editor opens.
+class CharacterEditorDialogs : public CellDialogs {
+public:
+    CharacterEditorDialogs(CellDialogs& inner, QWidget* mainWindow, CellServer& server, TextStore& text,
+                           std::function<int()> fontPercentage, const ImageList* toolIcons = nullptr)
+        : inner_(inner), mainWindow_(mainWindow), server_(server), text_(text),
+          fontPercentage_(std::move(fontPercentage)), toolIcons_(toolIcons) {}
+
+    void OpenChoiceList(CellContext& origin, const std::string& listKey, int kind, int currentValue) override {
+        inner_.OpenChoiceList(origin, listKey, kind, currentValue);
+    }
+    void OpenBitDialog(CellContext& origin, uint32_t set, int lo, int hi, int headerMode, int markStyle,
+                       const std::string& sheetKey) override {
+        inner_.OpenBitDialog(origin, set, lo, hi, headerMode, markStyle, sheetKey);
+    }
+    void OpenTextEntry(CellContext& origin, const std::string& bytes, int length, const uint8_t* patterns,
+                       bool selectAll) override {
+        inner_.OpenTextEntry(origin, bytes, length, patterns, selectAll);
+    }
+    void OpenDotEditor(CellContext& origin, const std::string& dots, int dotSize) override {
+        const int size = fontPercentage_ ? CharacterEditor::DotSizeFor(fontPercentage_()) : dotSize;
+        OpenCharacterEditor(mainWindow_, server_, text_, origin, dots, size, toolIcons_);
+    }
+
+private:
+    CellDialogs& inner_;
+    QWidget* mainWindow_;
+    CellServer& server_;
+    TextStore& text_;
+    std::function<int()> fontPercentage_;
+    const ImageList* toolIcons_;
+};

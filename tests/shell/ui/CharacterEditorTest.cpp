@@ -35,6 +35,14 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt:
     QApplication::sendEvent(w, &e);
 }
 
+struct FakeInnerDialogs : CellDialogs {
+    int lists = 0;
+    void OpenChoiceList(CellContext&, const std::string&, int, int) override { ++lists; }
+    void OpenBitDialog(CellContext&, uint32_t, int, int, int, int, const std::string&) override {}
+    void OpenTextEntry(CellContext&, const std::string&, int, const uint8_t*, bool) override {}
+    void OpenDotEditor(CellContext&, const std::string&, int) override {}
+};
+
 class CharacterEditorTest : public testing::Test {
 protected:
     CharacterEditorTest() {
@@ -128,6 +136,21 @@ TEST_F(CharacterEditorTest, DotSizeFollowsTheFontPercentageAndTheGridFitsTheBox)
     int checked = 0;
     for (QAction* a : ed->ToolBar()->actions()) checked += a->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 1);
+    ed->close();
+}
+
+// Enter on a character cell reaches the editor through the dialog seam
+// with the dot size of the font percentage; other dialogs pass through.
+TEST_F(CharacterEditorTest, TheDialogSeamOpensTheEditorForTheDotEditor) {
+    FakeInnerDialogs inner;
+    CharacterEditorDialogs dialogs(inner, &main_, dispatcher_, store_.Store(), [] { return 150; });
+    dialogs.OpenDotEditor(origin_, std::string(40, '1'), 14);
+    CharacterEditor* ed = main_.findChild<CharacterEditor*>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->DotSize(), 21);
+    EXPECT_TRUE(ed->Pattern().Shown(4, 7));
+    dialogs.OpenChoiceList(origin_, "L", 3, 1);
+    EXPECT_EQ(inner.lists, 1);
     ed->close();
 }
 
