@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config ccache
           qt6-base-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core poppler-utils)
 BUILD_DIR=${BUILD_DIR:-build}
 
 missing_packages() {

@@ -13,6 +13,7 @@
 constexpr int kCliFileErrorBase = 20;   // 20 + file error 1-9 (opening or saving a file)
 constexpr int kCliWriteRefused = 30;    // the radio cannot hold the image
 constexpr int kCliNoChannel = 31;       // write: no channel of the image is in use
+constexpr int kCliDataError = 32;       // the warning check found an error (check --warnings, write)
 constexpr int kCliCancelled = 130;      // stopped by Ctrl+C (SIGINT) or SIGTERM, as a shell counts it
 // Usage errors use kCliUsageError (64).
 

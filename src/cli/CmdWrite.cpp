@@ -8,6 +8,7 @@
 #include "base/Prompt.h"
 #include "base/TextStore.h"
 #include "shell/RadioModel.h"
+#include "shell/WarningCheckList.h"
 
 #include <cstdio>
 
@@ -37,6 +38,14 @@ int Run(CliContext& ctx) {
         return kCliNoChannel;
     }
 
+    // Settings the program marks as errors are never sent, as in the program.
+    const WarningCheckResult check = RunDocumentWarningChecks(doc, AppText());
+    if (check.BlocksCloneWrite()) {
+        AppPrompt().Ask(CloneWriteBlockedMessage(AppText(), check, doc.working, model),
+                        AppText().GetText("GI_Sys_AppTitle"), PromptIcon::Error, PromptButtons::Ok);
+        return kCliDataError;
+    }
+
     CloneCliSession session(options);
     const int code = session.Identify();
     if (code != clonecode::kOk) return CloneExitStatus(code);
@@ -56,6 +65,7 @@ int Run(CliContext& ctx) {
 CliRegistrar reg{{"write", "write FILE [--port N | --device PATH] [--high-speed]",
                   "write a clone data file into the radio; exit status = clone result code "
                   "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it, "
-                  "31 when no channel is in use, 130 when stopped by Ctrl+C or SIGTERM: write it again then)",
+                  "31 when no channel is in use, 32 when the warning check finds an error (nothing is sent), "
+                  "130 when stopped by Ctrl+C or SIGTERM: write it again then)",
                   &Run}};
 }  // namespace

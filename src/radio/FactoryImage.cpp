@@ -118,6 +118,21 @@ EepromImage BuildFactoryImage(ModelType m) {
         Spaces(image, 0x3840, 23 * 16);
         Spaces(image, 0x39C0, 4 * 16);
         Spaces(image, 0x3A6C, 8 * 16);
+        if (IsNurvModel(m)) {
+            // An address plan a radio can work with: individual addresses
+            // 0-2047 (own group 0 at 0), group addresses from 2048 on. With
+            // the plan all zero every ID group, the killer and the base IDs
+            // would lie outside it and the warning check would refuse to
+            // write a fresh document.
+            constexpr int kGroupStart = 2048;
+            d[0x3A00] = kGroupStart >> 8;
+            d[0x3A01] = kGroupStart & 0xFF;
+            for (int g = 1; g < 8; ++g) {
+                rec.LoadRecord(kind::MskIdGroup, FirstRow(kind::MskIdGroup) + g);
+                rec.address = kGroupStart;
+                rec.StoreRecord(0, FirstRow(kind::MskIdGroup) + g);
+            }
+        }
     } else {
         // Only the 8 KiB part is in the file of a 128-channel model.
         std::memset(d + 0x2000, 0, static_cast<size_t>(map::kMapSize - 0x2000));

@@ -5,6 +5,7 @@
 #include "radio/CloneFileRules.h"
 #include "shell/RadioModel.h"
 #include "support/CloneTestSupport.h"
+#include "support/CheckCleanImage.h"
 #include "support/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,8 @@ TEST_P(CloneWriteCommand, WritesTheBodyRangeTheProgramWould) {
     EepromImage blank;
     blank.Resize(map::kMapSize);
     sim.SetMemory(blank);
-    const EepromImage image = SimRadio::MakeValidImage(c.model);
+    EepromImage image = SimRadio::MakeValidImage(c.model);
+    MakeCheckClean(image, c.model);  // an image with errors is never written
     const std::string file = SaveFile(image, "in.dat");
     std::vector<std::string> args = {"write", file, "--port", "3"};
     if (c.highSpeed) args.push_back("--high-speed");
@@ -184,28 +186,78 @@ TEST_F(CloneCommandsTest, WriteRefusesImagesTheRadioCannotHold) {
     EXPECT_NE(r.err.find(noRoom), std::string::npos) << r.err;
 
     Configure(0x0100, true);
-    r = RunCli({"write", SaveFile(SimRadio::MakeValidImage(ModelType::NurvPmr), "b.dat"), "--port", "3"});
+    EepromImage nurvImage = SimRadio::MakeValidImage(ModelType::NurvPmr);
+    MakeCheckClean(nurvImage, ModelType::NurvPmr);  // refused by the radio, not by the warning check
+    r = RunCli({"write", SaveFile(nurvImage, "b.dat"), "--port", "3"});
     EXPECT_EQ(r.exitCode, 30);
     EXPECT_NE(r.err.find(nurv), std::string::npos) << r.err;
     EXPECT_EQ(sim.GetLog().dataFramesReceived, 0);
     EXPECT_EQ(sim.GetLog().commands, (std::vector<uint8_t>{0xE0, 0xE0}));
 }
 
+// The warning check runs before the radio is asked: a channel the program
+// marks invalid (a digital channel without selective call 1) blocks the
+// write; check --warnings names its bank sheet. Fixed, both go through.
+TEST_F(CloneCommandsTest, WarningCheckErrorsBlockTheWriteBeforeAnythingIsSent) {
+    Configure(0x0200, true);
+    auto imageWithSel = [](int sel) {
+        EepromImage image = ShippedInitialImage(ModelType::NurvPmr);  // free of marks as shipped
+        image.SetByte(0x61, image.GetByte(0x61) & ~0x04);  // banks
+        ChannelRecord rec(&image);
+        rec.LoadRecord(kind::ChannelNurvPmr, 40);  // bank 2
+        rec.used = true;
+        rec.rxFrequency = rec.txFrequency = 440000000;
+        rec.signalFlags |= 1;
+        rec.optionB = static_cast<uint16_t>((rec.optionB & ~(3u << 11)) | (sel << 11) | (1u << 15));
+        rec.StoreRecord(0, 40);
+        return image;
+    };
+    const std::string bad = SaveFile(imageWithSel(0), "bad.dat");
+    CommandResult check = RunCli({"check", bad, "--warnings"});
+    EXPECT_EQ(check.exitCode, 32) << check.out << check.err;
+    EXPECT_NE(check.out.find("error\tBank 2\t[St_ChBank]GI_Sheet_Mch_PMR,Bank 16,2,32\n"), std::string::npos)
+        << check.out;
+
+    CommandResult r = RunCli({"write", bad, "--port", "3"});
+    EXPECT_EQ(r.exitCode, 32) << r.err;
+    EXPECT_NE(r.err.find("Bank 2"), std::string::npos) << "the message names the sheet: " << r.err;
+    EXPECT_TRUE(sim.GetLog().commands.empty()) << "nothing was sent";
+
+    const std::string good = SaveFile(imageWithSel(1), "good.dat");
+    check = RunCli({"check", good, "--warnings"});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out.find("error\t"), std::string::npos) << check.out;
+    r = RunCli({"write", good, "--port", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // A file opens by its own model bits; the program then rewrites the bits from
 // that model, so a Nurv image that lost its 256-channel bit reaches the radio
-// with the bit set again.
+// with the bit set again. Such a file lacks the MSK address plan (it lies
+// above 8 KiB), which the warning check refuses; the plan set, the adopted
+// image goes out with the bits.
 TEST_F(CloneCommandsTest, WriteSendsTheModelBitsOfTheAdoptedModel) {
     Configure(0x0200, true);
     EepromImage blank;
     blank.Resize(map::kMapSize);
     sim.SetMemory(blank);
     EepromImage image = SimRadio::MakeValidImage(ModelType::NurvLmr);
+    MakeCheckClean(image, ModelType::NurvLmr);
     image.SetByte(map::kAddrModelBits, image.GetByte(map::kAddrModelBits) & ~0x10);
     ASSERT_EQ(ModelOfImage(image), ModelType::NurvLmr);
     const std::string path = dir.File("nurv.dat");
     // Without the bit the file covers the 8 KiB map only.
     ASSERT_EQ(SaveCloneDataFile(path, image, ModelType::Lmr128, false), FileError::None);
-    const CommandResult r = RunCli({"write", path, "--port", "3"});
+    CommandResult r = RunCli({"write", path, "--port", "3"});
+    ASSERT_EQ(r.exitCode, 32) << r.err;
+    EXPECT_TRUE(sim.GetLog().commands.empty());
+
+    const std::string planned = dir.File("planned.dat");
+    std::vector<std::string> set = {"set", path, "-o", planned, "CT_MSK_AdrRange.CL_Msk_AdrRange_Group[0]=2048"};
+    for (int g = 1; g < 8; ++g) set.push_back("CT_MSK_IdGroup.CL_Msk_IdGroup_Adr[" + std::to_string(g) + "]=2048");
+    r = RunCli(set);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli({"write", planned, "--port", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const EepromImage memory = sim.Memory();
     EXPECT_EQ(memory.GetByte(map::kAddrModelBits) & 0x18, 0x10);
