@@ -7,6 +7,7 @@
 #include "shell/AppController.h"
 #include "shell/Preferences.h"
 #include "shell/ui/PrimaryScreen.h"
+#include "shell/ui/ShellHooks.h"
 #include "shell/ui/TForm1.h"
 
 #include <QApplication>
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     {
         AppController controller(preferences, text, hub);
         TForm1 form(controller, text, preferences);
+        // The warning check list, the port dialog and printing.
+        controller.SetHooks(MakeShellHooks(controller, form, preferences, text));
         prompt.SetParent(&form);
         form.Start(args);
         rc = app.exec();

@@ -16,6 +16,7 @@
 #include "shell/AppController.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
+#include "shell/ui/CharacterEditor.h"
 #include "shell/ui/NavigationTree.h"
 
 #include <QApplication>
@@ -100,6 +101,8 @@ TForm1::TForm1(AppControllerBase& controller, TextStore& text, Preferences& pref
     resize(std::max(bounds.width(), 400), std::max(bounds.height(), 200));
     move(bounds.topLeft());
     dialogs_ = std::make_unique<SheetWindows>(this, text_, &controller_.Dispatcher(), &TreeIcons());
+    cellDialogs_ = std::make_unique<CharacterEditorDialogs>(*dialogs_, this, controller_.Dispatcher(), text_,
+                                                            [this] { return prefs_.fontPercentage; });
     cloneUi_ = std::make_unique<QtCloneUi>(controller_.Clone(), this);
     AppHub().AddListener(&TForm1::OnNotification, this);
 }
@@ -405,7 +408,7 @@ void TForm1::SetStatusMessage(unsigned textColour, unsigned backColour, const st
 
 std::string TForm1::StatusText() const { return messagePanel_ ? messagePanel_->Text().toStdString() : std::string(); }
 
-CellDialogs* TForm1::Dialogs() { return dialogs_.get(); }
+CellDialogs* TForm1::Dialogs() { return cellDialogs_.get(); }
 CloneUi* TForm1::CloneWindowSide() { return cloneUi_.get(); }
 
 void TForm1::OnNotification(void* self, const Notification& n) {

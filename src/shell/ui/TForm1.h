@@ -122,6 +122,8 @@ private:
     StatusPanel* makerPanel_ = nullptr;
     QWidget* lastPanel_ = nullptr;
     std::unique_ptr<SheetWindows> dialogs_;
+    // The sheet windows, with the dot editor of a user character on top.
+    std::unique_ptr<CellDialogs> cellDialogs_;
     std::unique_ptr<QtCloneUi> cloneUi_;
     QPointer<QWidget> about_;
     bool closed_ = false;
