@@ -14,8 +14,8 @@ for p in "$SHOTS" "$CLI"; do
   [ -x "$p" ] || { echo "make_pictures.sh: $p is missing; build first" >&2; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
-# The same fonts on every machine: DejaVu Sans as the interface font.
-export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-/usr/share/fonts/truetype/dejavu}
+# The interface font is the system's default sans font (DejaVu Sans, which
+# build.sh installs); another default font gives other widths.
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$OUT"

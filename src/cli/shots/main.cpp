@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -292,13 +293,31 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "ktr3300-shots: no file %s\n", options.file.c_str());
         return kFailed;
     }
-    // Offscreen unless told otherwise: pictures need no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Private settings and lock folders, removed at the end.
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "ktr3300-shots: cannot make a temporary folder\n");
         return kFailed;
+    }
+    // Offscreen unless told otherwise: pictures need no display. Its screen
+    // is made the window's size, as for a maximised window: pop-ups sit at
+    // their cell and are kept inside the picture the way a real screen
+    // keeps them inside its work area.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString config = home.path() + "/screen.json";
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QStringLiteral("{\"screens\":[{\"name\":\"shots\",\"x\":0,\"y\":0,\"width\":%1,"
+                                      "\"height\":%2,\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}")
+                           .arg(options.width)
+                           .arg(options.height)
+                           .toUtf8()) < 0) {
+            std::fprintf(stderr, "ktr3300-shots: cannot write %s\n", config.toStdString().c_str());
+            return kFailed;
+        }
+        file.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     }
     QDir(home.path()).mkpath("config");
     QDir(home.path()).mkpath("runtime");
