@@ -57,7 +57,8 @@ LMR_BANK0='[St_ChBank]GI_Sheet_Mch_Lmr,Bank 16,0,0'
 PMR_BANK0='[St_ChBank]GI_Sheet_Mch_Pmr,Bank 16,0,0'
 
 shot main-window    --file "$WORK/lmr.dat" --node GI_Sheet_Overview
-shot channels-lmr   --file "$WORK/lmr.dat" --node "$LMR_BANK0"
+# Wide enough for the columns up to the name.
+shot channels-lmr   --file "$WORK/lmr.dat" --node "$LMR_BANK0" --size 1440x720 --tree-width 200
 # Scrolled to the MSK columns, which only the Nurv models have.
 shot channels-nurv-pmr --file "$WORK/nurvpmr.dat" --node "$PMR_BANK0" --select 'CT_Mch.CL_Mch_Msk_RxCNo[3]'
 shot tone-list      --file "$WORK/lmr.dat" --node "$LMR_BANK0" --select 'CT_Mch.CL_Mch_CTone_R[1]' --enter
