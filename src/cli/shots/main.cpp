@@ -92,7 +92,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
     const long a = std::strtol(text.c_str(), &end, 10);
     if (end != text.c_str() + x) return false;
     const long b = std::strtol(text.c_str() + x + 1, &end, 10);
-    if (*end != '\0' || a < 200 || b < 150 || a > 4000 || b > 4000) return false;
+    if (*end != '\0' || a < 400 || b < 200 || a > 4000 || b > 4000) return false;
     w = static_cast<int>(a);
     h = static_cast<int>(b);
     return true;
@@ -120,7 +120,7 @@ int Parse(const std::vector<std::string>& args, Options& o) {
         } else if (a == "--file") {
             if (!value(o.file)) return Usage("--file takes a file name");
         } else if (a == "--size") {
-            if (!value(v) || !ParseSize(v, o.width, o.height)) return Usage("--size takes WxH (200x150 to 4000x4000)");
+            if (!value(v) || !ParseSize(v, o.width, o.height)) return Usage("--size takes WxH (400x200 to 4000x4000)");
         } else if (a == "--tree-width") {
             if (!value(v) || !ParseNumber(v, 8, 2000, o.treeWidth)) return Usage("--tree-width takes 8-2000");
         } else if (a == "--node") {
@@ -180,8 +180,8 @@ bool SelectCell(SheetPage& sheet, int category, int label, int index) {
     return false;
 }
 
-// The main window, and a pop-up or information window drawn over it where
-// it sits on the screen.
+// The main window, and the open pop-up drawn over it where it sits on the
+// screen.
 QImage Grab(QWidget& form, QWidget* over) {
     QImage image = form.grab().toImage();
     if (over != nullptr && over->isVisible()) {
@@ -222,6 +222,11 @@ int Run(const Options& o, const std::vector<std::string>& programArgs) {
         Settle(200);
         if (!form.isVisible() || form.Tree() == nullptr) {
             std::fprintf(stderr, "ktr3300-shots: the main window did not come up\n");
+            rc = kFailed;
+        } else if (programArgs.size() > 1 && controller.FileName().empty()) {
+            // The program told why and went on with factory settings: no
+            // picture of data nobody asked for.
+            std::fprintf(stderr, "ktr3300-shots: %s did not open\n", programArgs[1].c_str());
             rc = kFailed;
         }
         if (rc == 0 && o.listNodes) {
