@@ -231,6 +231,7 @@ TEST_F(ShippedOverlay, ManualAndEveryPageItLinksExist) {
     std::set<fs::path> seen{fs::canonical(start)};
     std::vector<fs::path> pages{fs::canonical(start)};
     int links = 0;
+    int pictures = 0;
     while (!pages.empty()) {
         const fs::path page = pages.back();
         pages.pop_back();
@@ -245,10 +246,18 @@ TEST_F(ShippedOverlay, ManualAndEveryPageItLinksExist) {
             ASSERT_TRUE(fs::exists(file)) << page.filename() << " links to missing " << target;
             const fs::path real = fs::canonical(file);
             if (real.extension() == ".html" && seen.insert(real).second) pages.push_back(real);
+            if (real.extension() == ".png") {
+                // A picture is a whole PNG file, not an empty or cut-off one.
+                const std::string bytes = ReadFileBytes(real.string());
+                EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << target;
+                EXPECT_NE(bytes.find("IEND"), std::string::npos) << target << " ends early";
+                ++pictures;
+            }
         }
     }
     EXPECT_GT(seen.size(), 1u);
     EXPECT_GT(links, 0);
+    EXPECT_GT(pictures, 0) << "the manual shows no picture of the program";
 }
 
 }  // namespace

@@ -112,6 +112,17 @@ SHEETS = [
  ('GI_Sheet_CEdit', '<b>User characters</b>: sixteen characters of 5 x 8 dots that names and messages can use. <kbd>Enter</kbd> opens the character editor: the left button sets dots, the right button clears them; the tool bar switches between pen, rectangle and shift.', 'all'),
  ('GI_Sheet_Maker', '<b>Maker settings</b> (maker mode only; see <a href="maker.html">Maker mode</a>): factory alignment of squelch, tones, power and deviation.', 'maker'),
 ]
+# Pictures rendered by the program itself (tools/manual/make_pictures.sh),
+# shown below a sheet's description.
+PICTURES = {
+ 'GI_Sheet_Mch_Lmr': [('channels-lmr.png', 'Bank 0 of an LMR radio with six channels: frequencies, tones and names'),
+                      ('channels-nurv-pmr.png', 'Bank 0 of a Nurv PMR radio, scrolled to the MSK columns: three analogue and two MSK digital channels')],
+ 'GI_Sheet_Msk_AdrRange': [('msk-address-plan.png', 'The MSK address plan with the group start at 3000')],
+ 'GI_Sheet_KeyDisp': [('keys-display.png', 'The keys and display sheet')],
+ 'GI_Sheet_Common': [('common.png', 'The common settings sheet')],
+}
+def figure(name, alt):
+    return '<figure><img src="pictures/%s" alt="%s"><figcaption>%s</figcaption></figure>' % (name, html.escape(alt), html.escape(alt))
 out = ['<!DOCTYPE html>', '<html lang="en">', '<head>', '<meta charset="utf-8">',
        '<title>The sheets - KT-R3300 Clone Programmer</title>', '<link rel="stylesheet" href="style.css">', '</head>', '<body>', NAV,
        '<h1>The sheets</h1>',
@@ -123,6 +134,8 @@ out.append('</ul>')
 for key, desc, who in SHEETS:
     out.append('<h2 id="%s">%s</h2>' % (key, html.escape(title(key))))
     out.append('<p>%s</p>' % desc)
+    for name, alt in PICTURES.get(key, []):
+        out.append(figure(name, alt))
     if key == 'GI_Sheet_Msk_AdrRange':
         out.append('<table><tr><th>Setting</th><th>Range and unit</th></tr>'
                    '<tr><td>Individual addresses</td><td>0000 up to the group start - 1 (follows the group start)</td></tr>'
@@ -160,5 +173,7 @@ for key, desc, who in SHEETS:
                 out.append('<tr><td>%s</td><td>%s</td></tr>' % (html.escape(text(parts[0])), describe(parts[1], text(parts[2]) if len(parts) > 2 else '')))
             out.append('</table>')
 out += ['<h2>Lists</h2>', '<p><kbd>Enter</kbd> on a cell with a fixed set of values opens its list; the list opens on the current value. Tone cells list the 52 CTCSS tones (62.5 Hz to 254.1 Hz, and off) and the 104 DTCS codes. Name cells open a text box with a palette of the characters the radio can show, the user characters included, and a preview as the radio draws it.</p>',
+        figure('tone-list.png', 'Enter on an RX tone cell: the CTCSS tones and the DTCS codes, the current tone marked'),
+        figure('text-entry.png', 'Enter on a name cell: the text box, the preview as the radio shows it and the character palette'),
         '</body>', '</html>']
 open(os.path.join(ROOT, 'data', 'manual', 'sheets.html'), 'w', encoding='utf-8').write('\n'.join(out) + '\n')
