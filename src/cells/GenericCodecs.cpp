@@ -113,6 +113,16 @@ int ChoiceCell(CellCall& call, const std::string& listKey, int kind, int& value)
             }
         }
     }
+    if (call.Committed()) {
+        // The sheets never open an editor on a list cell, but a script can
+        // type into one: the text must name an entry of the list.
+        if (const std::optional<int> v = call.choices.FindValue(listKey, kind, ctx.inputText)) {
+            value = *v;
+            changed = 1;
+        } else {
+            Refuse("Not one of the choices", ctx.inputText);
+        }
+    }
     if (call.Interactive() && changed == 0) {
         const int key = ctx.key;
         if (key == kKeySpace || key == kKeyBackSpace) {

@@ -2,6 +2,7 @@
 
 #include "definitions/CellSpec.h"
 #include "base/TextStore.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,24 @@ const std::string* ChoiceIndex::FindChoice(const std::string& sheetKey, int labe
                                [](const Entry& e, int v) { return e.index < v; });
     if (it == list.byIndex.end() || it->index != value) return nullptr;
     return &it->text;
+}
+
+namespace {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<int> ChoiceIndex::FindValue(const std::string& sheetKey, int label, std::string_view text) {
+    const std::string_view wanted = deftext::Trim(text);
+    for (const Entry& e : Get(sheetKey, label).byPosition)
+        if (SameIgnoringCase(deftext::Trim(e.text), wanted)) return e.index;
+    return std::nullopt;
 }
 
 int ChoiceIndex::StepChoice(const std::string& sheetKey, int label, int value, int step) {

@@ -5,7 +5,9 @@
 #include "definitions/NameTables.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextStore;
@@ -21,6 +23,10 @@ public:
     // The text of the entry listing value, or nullptr when no cell lists it
     // (valid until the next question to this index).
     const std::string* FindChoice(const std::string& sheetKey, int label, int value);
+    // The value of the entry whose text is `text` (letter case and blanks at
+    // either end ignored), or nullopt when no entry reads so. The first such
+    // entry in visual order wins.
+    std::optional<int> FindValue(const std::string& sheetKey, int label, std::string_view text);
     // The value step places away in visual order (column by column, top to
     // bottom). Past the end gives the first entry, before the start the last;
     // an unlisted value lies two places after the last, so +1 and -1 both

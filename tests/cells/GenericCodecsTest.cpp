@@ -77,6 +77,27 @@ TEST_F(Codec, ChoiceDisplayOnlyCallsIgnoreKeysAndUnlistedValuesShowEmpty) {
     EXPECT_EQ(ctx_.displayText, "");
 }
 
+TEST_F(Codec, ChoiceTypedTextMustNameAnEntry) {
+    struct Case {
+        const char* typed;
+        int changed;
+        int value;
+    } cases[] = {
+        {"High", 1, 3}, {" high ", 1, 3}, {"LOW", 1, 1},
+        {"Hi", 0, 0}, {"3", 0, 0}, {"", 0, 0},  // not a caption: refused, value kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        refusals_.messages.clear();
+        int value = 0;
+        bench_.Commit(c.typed);
+        CellCall call = bench_.Call();
+        EXPECT_EQ(ChoiceCell(call, "GI_Sheet_Sel_T", 1, value), c.changed);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(refusals_.messages.size(), c.changed ? 0u : 1u);
+    }
+}
+
 TEST_F(Codec, ChoiceEnterOpensTheListOnTheCurrentValue) {
     int value = 3;
     bench_.Key(kKeyEnter);
