@@ -64,6 +64,10 @@ const char* const kUnplacedLabels[] = {
     "CL_Msk_Cfg_Gps_Enable", "CL_Msk_Cfg_Gps_Send_Call", "CL_Msk_Cfg_Gps_Send_Ack", "CL_KeyDisp_Hanger_ClearDown",
     "CL_2T_ExoTimer", "CL_Comm_RS232C_FFSK", "CL_Comm_SdmOut", "CL_Scrm_Type", "CL_Scrm_GroupCode",
     "CL_Scrm_SyncCapture", "CL_Scrm_ToneStartTiming", "CL_Scrm_Code",
+    // Clone information the radio's information block does not carry.
+    "CL_CloneInfo_PllRef", "CL_CloneInfo_Esn",
+    // The channel's scrambler code has no place in the channel record.
+    "CL_Mch_Scrm_Code",
 };
 
 std::string Lower(std::string s) {
