@@ -122,6 +122,7 @@ void VirtualRadio::ResetLog() {
     echoIndex_ = 0;
     inFrame_ = false;
     frame_.clear();
+    dropSpeedWhenSent_ = false;
 }
 
 bool VirtualRadio::HangUp(int timeoutMs) {
@@ -201,6 +202,9 @@ void VirtualRadio::Run() {
                     if (log_.fromComputer.size() < (1u << 20))
                         log_.fromComputer.insert(log_.fromComputer.end(), buf.begin(), buf.begin() + n);
                     log_.computerBytes += n;
+                    // The speed the bytes were sent at: the program may have
+                    // opened and set up the port since the look above.
+                    cachedSpeed_ = ComputerSpeed();
                 }
                 const double now = Now();
                 const bool paced = config_.paced;
@@ -229,6 +233,10 @@ void VirtualRadio::Run() {
                     }
                     // A radio at another speed hears only noise.
                     if (cachedSpeed_ == log_.lineBaud) HearByte(b.byte, done);
+                }
+                if (dropSpeedWhenSent_ && line_.empty()) {
+                    dropSpeedWhenSent_ = false;
+                    log_.lineBaud = 9600;
                 }
                 if (master_ >= 0 && !outPending_.empty()) {
                     ssize_t n = write(master_, outPending_.data(), outPending_.size());
@@ -259,20 +267,24 @@ void VirtualRadio::Run() {
         pollfd p{master_, POLLIN, 0};
         int r = poll(&p, 1, timeoutMs);
         // Without the slave open the master reports a hang-up at once: do not spin.
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (config_.resetWhenPortClosed && line_.empty()) {
-                    log_.lineBaud = 9600;
-                    pendingBaud_ = 0;
-                    writeMode_ = false;
-                    inFrame_ = false;
-                    frame_.clear();
-                    outPending_.clear();
-                }
+        const bool closed = r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!closed) {
+                portClosedSince_ = -1;
+            } else if (portClosedSince_ < 0) {
+                portClosedSince_ = Now();
+            } else if (config_.normalSpeedAfterSession && Now() - portClosedSince_ > 1.0 && line_.empty()) {
+                log_.lineBaud = 9600;
+                pendingBaud_ = 0;
+                dropSpeedWhenSent_ = false;
+                writeMode_ = false;
+                inFrame_ = false;
+                frame_.clear();
+                outPending_.clear();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -386,6 +398,7 @@ void VirtualRadio::HandleFrame(double at) {
         std::vector<uint8_t> body = {0xE6, status};
         if (config_.fault == Fault::EndReplyExtraByte) body.push_back(0x00);
         QueueRadioFrame(body, at);
+        if (config_.normalSpeedAfterSession) dropSpeedWhenSent_ = true;
         return;
     }
     case 0xE8:
@@ -453,4 +466,5 @@ void VirtualRadio::QueueReadDump(double at) {
         AppendHex(end, count % 256, false);
     }
     QueueRadioFrame(end, at);
+    if (config_.normalSpeedAfterSession) dropSpeedWhenSent_ = true;
 }

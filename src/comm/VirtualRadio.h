@@ -67,10 +67,12 @@ public:
         // request (E3), while the computer goes on sending its data.
         std::vector<uint8_t> chatterAfterWriteRequest;
         bool paced = false;            // bytes take their wire time at the line speed
-        // When nobody holds the port any more, the radio leaves clone mode:
-        // back to 9600 baud, any half-heard frame or write forgotten (as a
-        // radio that is switched off and on between two sessions).
-        bool resetWhenPortClosed = false;
+        // The radio drops back to 9600 baud once a read or write has ended
+        // (its E5 or E6 is on the line), and leaves clone mode when nobody
+        // has held the port for a second (any half-heard frame or write
+        // forgotten), so that one session after another works as with a
+        // real radio. Off: it stays at the speed it was switched to.
+        bool normalSpeedAfterSession = false;
         Fault fault = Fault::None;
         int faultParam = 0;
     };
@@ -162,6 +164,8 @@ private:
     long heardBytes_ = 0;
     long echoIndex_ = 0;
     int cachedSpeed_ = 9600;
+    bool dropSpeedWhenSent_ = false;  // back to 9600 once the line is empty
+    double portClosedSince_ = -1;     // steady seconds; -1 while the port is held
 };
 
 // Wire time in seconds of a number of bytes at a baud rate (10 bits a byte).

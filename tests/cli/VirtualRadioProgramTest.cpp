@@ -116,8 +116,8 @@ TEST_F(VirtualRadioProgram, KeepsWhatIsWrittenAndSavesItOnExit) {
     const EepromImage initial = Load(before);
     EXPECT_FALSE(initial.Differs(ShippedInitialImage(ModelType::Pmr256)));
 
-    // A high-speed write leaves the radio at 38400 baud; the next session
-    // starts at 9600 as a real one after its clone mode ended.
+    // After a high-speed write (backup, write and verify, each switching to
+    // 38400 baud) the next plain read at 9600 baud is understood.
     const EepromImage image = VirtualRadio::MakeValidImage(ModelType::Pmr256);
     const std::string toWrite = dir.File("write.dat");
     ASSERT_EQ(SaveCloneDataFile(toWrite, image, ModelType::Pmr256, false), FileError::None);

@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
     // A 128-channel radio has the 8 KiB memory only; the others the full 16 KiB.
     config.extendedMemory = !Is128Model(model);
     config.paced = options.paced;
-    config.resetWhenPortClosed = true;
+    config.normalSpeedAfterSession = true;
     radio.SetConfig(config);
     radio.SetMemory(image);
 
