@@ -76,13 +76,13 @@ void BM_MemorySheet256_QtMeasurer(benchmark::State& state) {
 }
 BENCHMARK(BM_MemorySheet256_QtMeasurer)->Unit(benchmark::kMillisecond);
 
-// The shipped overlay's memory channel sheet, read from the file.
+// The shipped overlay's widest memory channel sheet (PMR), read from the file.
 void BM_ShippedMemorySheet256(benchmark::State& state) {
     TextStore store;
     store.SetSourceFile(BuiltDataPath("KTR3300.OVL"));
     TextStore* previous = SetAppText(&store);
     FixedWidthMeasurer measurer;
-    LayOut(state, store, "GI_Sheet_Mch", measurer);
+    LayOut(state, store, "GI_Sheet_Mch_Pmr", measurer);
     SetAppText(previous);
 }
 BENCHMARK(BM_ShippedMemorySheet256)->Unit(benchmark::kMillisecond);

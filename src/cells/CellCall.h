@@ -22,6 +22,12 @@ class EepromImage;
 class MskAddressPlan;
 class TextStore;
 
+// CellCall::shellEvents
+enum : uint8_t {
+    kShellRebuildChannelTree = 0x01,  // bank / free channel mode changed
+    kShellRefreshBankViews = 0x02,    // a bank's SmarTrunk bit or a channel attribute changed
+};
+
 // Facts of the current model and image, worked out once per call.
 struct ModelFacts {
     ModelType model = ModelType::Lmr128;
@@ -48,6 +54,9 @@ struct CellCall {
 
     uint8_t result = kResultNone;
     int resultFlags = kResultFlagsBase;
+    // What the shell must redo after this call (kShell* bits); the
+    // dispatcher hands them to the application.
+    uint8_t shellEvents = 0;
 
     bool Interactive() const { return ctx.grid != nullptr; }
     bool Painting() const { return ctx.canvas != nullptr; }

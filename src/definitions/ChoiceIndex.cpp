@@ -48,11 +48,16 @@ ChoiceIndex::List& ChoiceIndex::Get(const std::string& sheetKey, int label) {
 }
 
 std::string ChoiceIndex::ChoiceText(const std::string& sheetKey, int label, int value) {
+    const std::string* text = FindChoice(sheetKey, label, value);
+    return text ? *text : "error";
+}
+
+const std::string* ChoiceIndex::FindChoice(const std::string& sheetKey, int label, int value) {
     const List& list = Get(sheetKey, label);
     auto it = std::lower_bound(list.byIndex.begin(), list.byIndex.end(), value,
                                [](const Entry& e, int v) { return e.index < v; });
-    if (it == list.byIndex.end() || it->index != value) return "error";
-    return it->text;
+    if (it == list.byIndex.end() || it->index != value) return nullptr;
+    return &it->text;
 }
 
 int ChoiceIndex::StepChoice(const std::string& sheetKey, int label, int value, int step) {

@@ -18,6 +18,9 @@ public:
 
     // The text shown for value, or "error" when no cell lists it.
     std::string ChoiceText(const std::string& sheetKey, int label, int value);
+    // The text of the entry listing value, or nullptr when no cell lists it
+    // (valid until the next question to this index).
+    const std::string* FindChoice(const std::string& sheetKey, int label, int value);
     // The value step places away in visual order (column by column, top to
     // bottom). Past the end gives the first entry, before the start the last;
     // an unlisted value lies two places after the last, so +1 and -1 both

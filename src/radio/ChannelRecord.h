@@ -69,6 +69,8 @@ public:
     // makes row the record's row. Returns true when an image byte changed.
     bool StoreRecord(int k, int row);
     void Reload() { LoadRecord(kind, index); }
+    // Whether the last StoreRecord changed an image byte.
+    bool StoredChanges() const { return changed_; }
     bool StoreAndReload() {
         const bool changed = StoreRecord(0, index);
         Reload();

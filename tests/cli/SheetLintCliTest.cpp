@@ -8,19 +8,15 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-const char* const kModels =
-    "#CellModel_Basic\n"
-    "<-(Color=clWindow)(Font=DEFAULT_CHARSET,,clWindowText,-17,,,)(PopupMenu=GI_PMenu_Edit)\n"
-    "#CellModel_iChI\n^-WH(Color=clGray)(Font=,,clWhite,,,fsBold,)\n"
-    "#CellModel_eWh\nS<_WHB\n"
-    "#CellModel_iQp\n(%CT_Null.CL_Misc_QuarterPillar)\n";
-
 class CliOverlay : public testing::Test {
 protected:
     TempDir dir_;
     std::string Write(const std::string& body) {
         const std::string path = dir_.File("T.OVL");
-        WriteFileBytes(path, std::string("#GI_Sys_AppTitle\nT\n") + kModels + body + "#End_Of_Ovl\n");
+        // The shipped overlay, complete and clean, with the test's sections.
+        std::string shipped = ReadFileBytes(BuiltDataPath("KTR3300.OVL"));
+        shipped.resize(shipped.rfind("#End_Of_Ovl"));
+        WriteFileBytes(path, shipped + body + "#End_Of_Ovl\n");
         return path;
     }
 };
@@ -89,15 +85,15 @@ TEST_F(CliOverlay, SheetRefusesBadArguments) {
 }
 
 TEST(CliShipped, MemoryChannelSheetHidesMskColumnsWithoutNurv) {
-    auto lmr = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "0"});
+    auto lmr = RunCli({"sheet", "GI_Sheet_Mch_Lmr", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "0"});
     ASSERT_EQ(lmr.exitCode, 0) << lmr.err;
     EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Msk_Sig[2] |"));
     EXPECT_THAT(lmr.out, Not(HasSubstr("CL_Mch_Msk_Sig[2]*")));
     EXPECT_THAT(lmr.out, HasSubstr("CL_Mch_Freq_R[2]*"));
-    auto nurv = RunCli({"sheet", "GI_Sheet_Mch", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
+    auto nurv = RunCli({"sheet", "GI_Sheet_Mch_Lmr", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
     ASSERT_EQ(nurv.exitCode, 0) << nurv.err;
     EXPECT_THAT(nurv.out, HasSubstr("CL_Mch_Msk_Sig[2]*"));
-    EXPECT_THAT(nurv.out, HasSubstr("columns 61 rows 3 fixed-columns 2 fixed-rows 1\n"));
+    EXPECT_THAT(nurv.out, HasSubstr("columns 59 rows 3 fixed-columns 2 fixed-rows 1\n"));
 }
 
 TEST(CliShipped, ShippedOverlayLintsClean) {

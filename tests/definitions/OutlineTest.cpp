@@ -1,3 +1,4 @@
+#include "definitions/CellSpec.h"
 #include "definitions/Outline.h"
 #include "support/LineStore.h"
 #include "support/TestSupport.h"
@@ -105,30 +106,33 @@ TEST(Outline, NestingIsBounded) {
 }
 
 // Channel numbers count from 0: the sheet of bank b starts at channel b x 16,
-// so "Bank count,bank,first" in a tree node needs first = bank x count.
-TEST(Outline, ShippedTreeBankSheetsStartAtTheirBanksFirstChannel) {
+// so "Bank count,bank,first" in a bank branch needs first = bank x count. The
+// bank nodes are made at run time from the branch format, filled as the tree
+// fills it: (bank, family, 16, bank, bank x 16).
+TEST(Outline, ShippedBankBranchesStartAtTheirBanksFirstChannel) {
     TextStore store;
     ASSERT_TRUE(store.SetSourceFile(BuiltDataPath("KTR3300.OVL")));
     TextStore* previous = SetAppText(&store);
-    Outline tree(store, "GI_Tree_Main");
-    std::vector<const OutlineItem*> stack;
-    for (const auto& i : tree.Items()) stack.push_back(&i);
-    int banks = 0;
-    while (!stack.empty()) {
-        const OutlineItem* item = stack.back();
-        stack.pop_back();
-        for (const auto& c : item->children) stack.push_back(&c);
-        const std::string& ref = item->cell->parameter;
-        const size_t at = ref.find(",Bank ");
-        if (ref.rfind("[St_ChBank]", 0) != 0 || at == std::string::npos) continue;
-        int count = -1, bank = -1, first = -1;
-        ASSERT_EQ(std::sscanf(ref.c_str() + at, ",Bank %d,%d,%d", &count, &bank, &first), 3) << ref;
-        EXPECT_EQ(count, 16) << ref;
-        EXPECT_EQ(first, bank * count) << ref;
-        ++banks;
+    const std::string format = store.GetText("GI_Tree_Branch_Mch_Bank");
+    for (const char* family : {"Lmr", "Pmr"}) {
+        for (int b = 0; b < 16; ++b) {
+            char line[512];
+            std::snprintf(line, sizeof line, format.c_str(), b, family, 16, b, b * 16);
+            CellSpec node;
+            ParseCell(node, line, nullptr, nullptr, false);
+            const std::string& ref = node.parameter;
+            const size_t at = ref.find(",Bank ");
+            ASSERT_EQ(ref.rfind("[St_ChBank]GI_Sheet_Mch_", 0), 0u) << ref;
+            ASSERT_NE(at, std::string::npos) << ref;
+            int count = -1, bank = -1, first = -1;
+            ASSERT_EQ(std::sscanf(ref.c_str() + at, ",Bank %d,%d,%d", &count, &bank, &first), 3) << ref;
+            EXPECT_EQ(count, 16) << ref;
+            EXPECT_EQ(bank, b) << ref;
+            EXPECT_EQ(first, bank * count) << ref;
+            EXPECT_TRUE(store.HasKey(ref.substr(11, at - 11) + "_Cells")) << ref;
+        }
     }
     SetAppText(previous);
-    EXPECT_GT(banks, 0);
 }
 
 }  // namespace
