@@ -10,8 +10,9 @@ constexpr uint8_t kNotifyStatusText = 4;
 constexpr uint32_t kClBtnFace = 0x8000000Fu;
 }  // namespace
 
-void CellCall::OpenEditor(const std::string& seed, bool caretBehind) {
+void CellCall::OpenEditor(const std::string& seed, bool caretBehind, int maxLength) {
     ctx.displayText = seed;
+    ctx.editorMaxLength = maxLength > 0 ? maxLength : 0;
     const int length = static_cast<int>(seed.size());
     ctx.caretStart = caretBehind ? length : 0;
     ctx.caretLength = caretBehind ? 0 : length;

@@ -57,6 +57,9 @@ struct CellCall {
     // What the shell must redo after this call (kShell* bits); the
     // dispatcher hands them to the application.
     uint8_t shellEvents = 0;
+    // The view's font-size setting in percent; dialogs that scale with the
+    // view (the dot editor) take it from here.
+    int fontPercent = 100;
 
     bool Interactive() const { return ctx.grid != nullptr; }
     bool Painting() const { return ctx.canvas != nullptr; }
@@ -66,7 +69,8 @@ struct CellCall {
 
     // Asks for the in-place editor seeded with text; the caret stands behind
     // it when it is a typed first character, else the whole text is selected.
-    void OpenEditor(const std::string& seed, bool caretBehind);
+    // maxLength > 0 limits what the editor takes (0: the editor's own limit).
+    void OpenEditor(const std::string& seed, bool caretBehind, int maxLength = 0);
 };
 
 // Tells the user why a typed or chosen value was refused (the status line,

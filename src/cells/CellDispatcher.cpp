@@ -136,6 +136,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
 
     // 3: fresh output.
     ctx.displayText.clear();
+    ctx.editorMaxLength = 0;
     ctx.flags &= static_cast<uint8_t>(~(kFlagConflict | kFlagInvalid));
 
     // 4: the row the cell belongs to. A row the model does not have (a
@@ -201,8 +202,12 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
         facts.digitalOption = (record.signalFlags & 0x04) && !facts.isLmr;
     }
 
-    // 9: typing into an empty channel starts at its receive frequency.
-    if (p.category == ct::CT_Mch && !handled && !record.used && def.label != cl::CL_Mch_CH_Atr &&
+    // 9: typing into an empty channel starts at its receive frequency. The
+    // channel number is still shown on an empty row (a sheet of blank rows
+    // would not tell the user which channel is which); a key on it moves on
+    // to the frequency like any other cell of the row.
+    const bool showsNumber = def.label == cl::CL_Mch_No && ctx.key == kKeyNone && ctx.commitMode == kCommitNone;
+    if (p.category == ct::CT_Mch && !handled && !record.used && def.label != cl::CL_Mch_CH_Atr && !showsNumber &&
         ctx.key <= 127) {
         ctx.displayText.clear();
         if (def.label != cl::CL_Mch_Freq_R) {
@@ -215,6 +220,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
 
     CellCall call{ctx, image, record, plan, text_, choices_, host_.DialogsFor(ctx), facts, k};
     if (!call.Interactive()) call.dialogs = nullptr;
+    call.fontPercent = host_.FontSize();
     p.key = ctx.key;
 
     // 10-11

@@ -28,6 +28,7 @@ constexpr char kToneList[] = "GI_Sheet_Sel_Mch_CTone";
 constexpr char kToneItems[] = "GI_AppItem_Ctcss";
 constexpr int kToneOff = 52;
 constexpr int kToneDtcs = 53;
+constexpr int kCellListEditorLimit = 10;  // a typed code number is short
 
 void SelectAll(CellContext& ctx) {
     ctx.caretStart = 0;
@@ -442,7 +443,7 @@ int CellListCell(CellCall& call, int& value, const std::string& listKey, int key
         return 1;
     }
     if (call.Interactive() && (IsDigit(ctx.key) || ctx.key == 'o' || ctx.key == 'O')) {
-        call.OpenEditor(std::string(1, static_cast<char>(ctx.key)), true);
+        call.OpenEditor(std::string(1, static_cast<char>(ctx.key)), true, kCellListEditorLimit);
         return 0;
     }
     return ChoiceCell(call, listKey, key, value);

@@ -21,6 +21,7 @@ namespace {
 constexpr int kPatternBase = 0xE0;
 constexpr int kIfAddress = 0x12;
 constexpr uint32_t kColourRed = 255;
+constexpr int kDotEditorDot = 14;  // pixels per dot at a font size of 100 %
 
 
 // The text a dialog answered with (commit mode 2) or the editor's text.
@@ -90,9 +91,12 @@ int FrequencyCell(CellCall& call, bool transmit) {
                 const bool wasUsed = rec.used;
                 rec.rxFrequency = value;
                 if (!wasUsed) {
-                    // A new channel starts simplex and open.
+                    // A new channel starts simplex and open. An empty row's
+                    // bytes are all 0xFF, which also reads as transmit
+                    // inhibit: that is no choice of the user's, so a channel
+                    // made by typing its frequency can transmit.
                     rec.txFrequency = value;
-                    rec.flags = static_cast<uint8_t>(rec.flags & ~0x01);
+                    rec.flags = static_cast<uint8_t>(rec.flags & ~0x03);
                     rec.used = true;
                 } else if (simplexBefore) {
                     rec.txFrequency = value;
@@ -285,7 +289,9 @@ int PatternCell(CellCall& call, int row) {
     ctx.caretLength = 0;
     if (!call.Interactive() || changed || call.dialogs == nullptr) return changed;
     if (ctx.key == kKeyEnter) {
-        call.dialogs->OpenDotEditor(ctx, PatternDots(columns), 14);
+        // The editor's dots grow with the view's font size, never below the base size.
+        const int dotSize = std::max(kDotEditorDot, kDotEditorDot * call.fontPercent / 100);
+        call.dialogs->OpenDotEditor(ctx, PatternDots(columns), dotSize);
         call.result = kResultDialog;
     }
     return changed;

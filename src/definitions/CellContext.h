@@ -110,6 +110,10 @@ struct CellContext {
     int resultIndex = 0;
     int replayKey = 0;
 
+    // Output with kResultEditor: the most characters the in-place editor
+    // takes; 0 leaves the editor's own limit.
+    int editorMaxLength = 0;
+
     // Multi-row selection, set by the grid and the row edit commands.
     uint8_t selectionFlags = 0;
     int selectionFirst = 0;

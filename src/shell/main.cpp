@@ -1,13 +1,19 @@
 // Program entry of the KT-R3300 clone programmer.
-#include "base/TextStore.h"
 #include "base/AppPaths.h"
 #include "base/FatalStop.h"
+#include "base/NotificationHub.h"
+#include "base/TextStore.h"
 #include "base/ui/QtPrompt.h"
+#include "shell/AppController.h"
+#include "shell/Preferences.h"
+#include "shell/ui/PrimaryScreen.h"
+#include "shell/ui/TForm1.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 bool DisplayAvailable() {
@@ -27,22 +33,31 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    std::vector<std::string> args(argv, argv + argc);
 
     QtPrompt prompt;
     SetAppPrompt(&prompt);
     SetFatalUsesPrompt(true);
 
+    // The globals in their order; each goes in the reverse order at the end,
+    // the preferences (written once, lock released) last.
+    Preferences preferences(Preferences::kMutexName, Preferences::kUserPath, Preferences::kUserPath,
+                            PrimaryScreenSize());
+    if (!preferences.IsFirstInstance()) return 0;  // another instance runs: end silently
     TextStore text;
-    text.SetSourceFile(OverlayFileName());
     SetAppText(&text);
-
-    QMainWindow window;
-    prompt.SetParent(&window);
-    window.setWindowTitle(QString::fromStdString(text.GetText("GI_Sys_AppTitle")));
-    window.resize(800, 600);
-    window.show();
-    int rc = app.exec();
-
+    NotificationHub hub;
+    NotificationHub* previousHub = SetAppHub(&hub);
+    int rc = 0;
+    {
+        AppController controller(preferences, text, hub);
+        TForm1 form(controller, text, preferences);
+        prompt.SetParent(&form);
+        form.Start(args);
+        rc = app.exec();
+        prompt.SetParent(nullptr);
+    }
+    SetAppHub(previousHub);
     SetAppText(nullptr);
     SetAppPrompt(nullptr);
     return rc;

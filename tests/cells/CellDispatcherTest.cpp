@@ -199,6 +199,7 @@ TEST_F(Dispatch, TypingIntoAnEmptyChannelMovesToItsReceiveFrequency) {
         {5, cl::CL_Mch_Text, kKeyNone, true},  // painting too: its text is empty
         {5, cl::CL_Mch_Freq_R, '1', false},  {5, cl::CL_Mch_CH_Atr, '1', false},
         {5, cl::CL_Mch_Text, 0x7200, false}, {4, cl::CL_Mch_Text, '1', false},
+        {5, cl::CL_Mch_No, '1', true},       {5, cl::CL_Mch_No, kKeyNone, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << " label " << c.label << " key " << c.key);
@@ -211,6 +212,9 @@ TEST_F(Dispatch, TypingIntoAnEmptyChannelMovesToItsReceiveFrequency) {
             EXPECT_EQ(ctx_.displayText, "");
         }
     }
+    // An empty row still shows which channel it is.
+    Run(ct::CT_Mch, cl::CL_Mch_No, 5, kKeyNone, false, false);
+    EXPECT_FALSE(ctx_.displayText.empty());
 }
 
 // ------------------------------------------------------------ pop-up row edits
@@ -328,6 +332,21 @@ TEST_F(Dispatch, CommandLabelsRunTheHostsCommandOnEnterOnly) {
     ASSERT_EQ(host_.log.size(), 1u);
     EXPECT_EQ(host_.log[0].substr(0, 5), "Help ");
     EXPECT_EQ(host_.log[0].substr(host_.log[0].size() - 12), "/manual.html");
+}
+
+TEST_F(Dispatch, DotEditorScalesWithTheViewFontSizeButNeverBelowBase) {
+    const struct {
+        int percent;
+        int dotSize;
+    } cases[] = {{100, 14}, {150, 21}, {200, 28}, {75, 14}, {50, 14}};
+    for (const auto& c : cases) {
+        host_.fontSize = c.percent;
+        host_.dialogs.opened.clear();
+        Run(ct::CT_Null, cl::CL_Pcg, 2, kKeyEnter, true, true);
+        ASSERT_EQ(host_.dialogs.opened.size(), 1u) << c.percent;
+        EXPECT_EQ(host_.dialogs.opened[0].what, "dots");
+        EXPECT_EQ(host_.dialogs.opened[0].kind, c.dotSize) << c.percent;
+    }
 }
 
 TEST_F(Dispatch, MenuItemStatesComeFromTheHost) {

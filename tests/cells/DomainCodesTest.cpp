@@ -474,6 +474,18 @@ TEST_F(Codes, CellListsMatchTheNearestNumber) {
     }
 }
 
+TEST_F(Codes, CellListEditorTakesAtMostTenCharacters) {
+    for (int key : {'7', 'o', 'O'}) {
+        int v = 3;
+        bench_.Key(key);
+        CellCall call = bench_.Call();
+        EXPECT_EQ(CellListCell(call, v, "GI_Sheet_Sel_Mch_2Tone", 1), 0);
+        EXPECT_EQ(call.result, kResultEditor) << static_cast<char>(key);
+        EXPECT_EQ(ctx_.displayText, std::string(1, static_cast<char>(key)));
+        EXPECT_EQ(ctx_.editorMaxLength, 10);
+    }
+}
+
 // ------------------------------------------------------------ keys, attributes, MSK, 2-tone
 
 TEST_F(Codes, KeyAssignmentsShowTheirHighLowOption) {

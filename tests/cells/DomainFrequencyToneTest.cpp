@@ -160,7 +160,9 @@ TEST_F(Domain, RefusalsSayWhy) {
 
 TEST_F(Domain, AFrequencyOnAnUnusedChannelMakesItAnOpenSimplexChannel) {
     Channel(0, 0);
-    bench_.image.SetByte(kRecordAddress, 0xFF);  // channel inhibit bit set in the erased bytes
+    // An erased row: its 0xFF bytes read as channel and transmit inhibit.
+    bench_.image.SetByte(kRecordAddress, 0xFF);
+    bench_.image.SetByte(kRecordAddress + 3, 0xFF);
     bench_.Key(kKeyNone);
     Serve(kLabelFreqR, false);
     EXPECT_EQ(ctx_.displayText, "");
@@ -171,7 +173,7 @@ TEST_F(Domain, AFrequencyOnAnUnusedChannelMakesItAnOpenSimplexChannel) {
     EXPECT_TRUE(bench_.record.used);
     EXPECT_EQ(bench_.record.rxFrequency, 145500000);
     EXPECT_EQ(bench_.record.txFrequency, 145500000);
-    EXPECT_EQ(bench_.record.flags & 0x01, 0);
+    EXPECT_EQ(bench_.record.flags & 0x03, 0) << "a new channel must receive and transmit";
 
     bench_.Key(kKeyNone);
     Serve(kLabelFreqT, false);

@@ -244,6 +244,8 @@ void SheetPage::DrawCell(QPainter& painter, int col, int row, const QRect& rect0
         ctx.canvas = &painter;
         if (highlighted) ctx.flags |= kCellHighlighted;
         if (printing) ctx.flags |= kCellPrinting;
+        // Cells that draw themselves take their dots' colour from the pen.
+        painter.setPen(ToQColor(printing ? 0x000000u : textColour));
         server_->DispatchCell(ctx, false);
         text = ctx.displayText;
         if (ctx.textColour != kColourOwn && bg != kClHighlight) textColour = ctx.textColour;
@@ -507,7 +509,8 @@ void SheetPage::ApplyInput(int col, int row, int key, int menuCommand, const std
             }
         }
         if (result == kResultDialog) ClearMultiSelection();
-        if (result == kResultEditor) OpenEditor(col, row, ctx.displayText, ctx.caretStart, ctx.caretLength);
+        if (result == kResultEditor)
+            OpenEditor(col, row, ctx.displayText, ctx.caretStart, ctx.caretLength, ctx.editorMaxLength);
 
         if (ctx.selectionFlags & kSelectionSetByCommand) {
             if (layout_->MultiSelect() != MultiSelectMode::None) {
@@ -724,7 +727,8 @@ void SheetPage::DropPopupMenu() {
 
 bool SheetPage::EditorShown() const { return editor_ != nullptr && editor_->isVisible(); }
 
-void SheetPage::OpenEditor(int col, int row, const std::string& text, int selStart, int selLength) {
+void SheetPage::OpenEditor(int col, int row, const std::string& text, int selStart, int selLength,
+                           int maxLength) {
     if (!built_) return;
     ClearMultiSelection();
     SelectCell(col, row);
@@ -733,10 +737,11 @@ void SheetPage::OpenEditor(int col, int row, const std::string& text, int selSta
     if (editor_ == nullptr) {
         editor_ = new QLineEdit(grid_->viewport());
         editor_->setFrame(false);
-        editor_->setMaxLength(kEditLimit);
         editor_->installEventFilter(this);
         editor_->hide();
     }
+    // The editor is shared by every cell: each opening sets the limit anew.
+    editor_->setMaxLength(maxLength > 0 ? std::min(maxLength, kEditLimit) : kEditLimit);
     const CellSpec& cell = layout_->CellAt(col, row);
     const FontDesc* fd = cell.EffectiveFont();
     if (fd == nullptr) fd = layout_->BasicCell().EffectiveFont();

@@ -74,7 +74,8 @@ public:
     void MoveSelection(int dx, int dy, int steps = 1);
     // Rows top to bottom; the first selectable match of each row; the last such row wins.
     bool SelectByBinding(int category, int label, int index);
-    void OpenEditor(int col, int row, const std::string& text, int selStart, int selLength);
+    // maxLength > 0: the most characters the cell takes (else the editor's own limit).
+    void OpenEditor(int col, int row, const std::string& text, int selStart, int selLength, int maxLength = 0);
     void CommitEditor();
     void HideEditor(bool focusGrid);
     bool EditorShown() const;

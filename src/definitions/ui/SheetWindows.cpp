@@ -4,6 +4,7 @@
 #include "base/PlaceOver.h"
 #include "base/TextStore.h"
 #include "definitions/BitDialogDefinition.h"
+#include "definitions/DisplayPreview.h"
 #include "definitions/ui/FontConvert.h"
 #include "definitions/ui/SheetPage.h"
 
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -25,7 +27,23 @@ QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), sta
 
 constexpr int kFlex0 = 1;
 constexpr int kEditLimit = 1024;
-constexpr uint32_t kOlive = 0x00008080u;
+constexpr int kPreviewInset = 2;  // between the preview's black frame and the dots
+constexpr int kHighestCode = 255;
+
+// The edit box's bytes as the radio shows a field of `length` characters:
+// 16 to a line, two lines, characters past the field in olive.
+DisplayPreviewLayout EntryPreviewLayout(int length) {
+    DisplayPreviewLayout layout;
+    layout.fieldLength = length > 0 ? length : std::numeric_limits<int>::max();
+    layout.charsPerLine = 16;
+    layout.lines = 2;
+    layout.colour = Qt::black;
+    return layout;
+}
+
+QRect PreviewDotArea(const QWidget& box) {
+    return box.rect().adjusted(kPreviewInset, kPreviewInset, -kPreviewInset, -kPreviewInset);
+}
 
 QRect WorkArea() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -96,35 +114,6 @@ std::string EditTextToRadioBytes(const QString& text) {
 }
 
 bool RadioAcceptsCharacter(int code) { return (code >= 32 && code <= 126) || (code >= 16 && code <= 31); }
-
-void DrawRadioText(QPainter& painter, const QRect& rect, const std::string& bytes, int length,
-                   const uint8_t* patterns) {
-    // 16 characters per line, two lines, each character 6 x 9 dots.
-    const int perLine = 16;
-    const int dot = std::max(1, std::min(rect.width() / (perLine * 6 + 1), rect.height() / (2 * 9)));
-    const int x0 = rect.left() + dot;
-    const int y0 = rect.top() + (rect.height() - 2 * 9 * dot) / 2;
-    QFont font = painter.font();
-    font.setPixelSize(std::max(6, dot * 8));
-    painter.setFont(font);
-    for (size_t i = 0; i < bytes.size() && i < static_cast<size_t>(2 * perLine); ++i) {
-        const int c = static_cast<unsigned char>(bytes[i]);
-        const int col = static_cast<int>(i) % perLine;
-        const int line = static_cast<int>(i) / perLine;
-        const QRect cellRect(x0 + col * 6 * dot, y0 + line * 9 * dot, 5 * dot, 8 * dot);
-        const QColor colour = (length > 0 && static_cast<int>(i) >= length) ? ToQColor(kOlive) : QColor(Qt::black);
-        if (c >= 16 && c <= 31 && patterns != nullptr) {
-            const uint8_t* columns = patterns + (c - 16) * 5;
-            for (int x = 0; x < 5; ++x)
-                for (int y = 0; y < 8; ++y)
-                    if (columns[x] & (1 << y))
-                        painter.fillRect(QRect(cellRect.left() + x * dot, cellRect.top() + y * dot, dot, dot), colour);
-        } else if (c > 32 && c <= 126) {
-            painter.setPen(colour);
-            painter.drawText(cellRect, Qt::AlignCenter, QString(QChar(c)));
-        }
-    }
-}
 
 // ---- common pop-up frame ----
 
@@ -363,7 +352,7 @@ protected:
         p.fillRect(rect(), Qt::white);
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-        DrawRadioText(p, rect().adjusted(2, 2, -2, -2), bytes_(), length_, patterns_);
+        DrawDisplayPreview(p, PreviewDotArea(*this), bytes_(), EntryPreviewLayout(length_), patterns_);
     }
 
 private:
@@ -436,6 +425,10 @@ TextEntryPopup::TextEntryPopup(QWidget* mainWindow, const CellContext& origin, C
 
 std::string TextEntryPopup::Bytes() const { return EditTextToRadioBytes(edit_->text()); }
 
+DisplayPreviewGeometry TextEntryPopup::PreviewDots() const {
+    return PreviewGeometry(PreviewDotArea(*preview_), EntryPreviewLayout(length_));
+}
+
 void TextEntryPopup::Insert(int code) {
     if (!RadioAcceptsCharacter(code)) return;
     edit_->insert(RadioBytesToEditText(std::string(1, static_cast<char>(code))));
@@ -446,19 +439,16 @@ uint8_t TextEntryPopup::DispatchCell(CellContext& ctx, bool fromEditor) {
     if (cell.label != kFlex0) return server_ ? server_->DispatchCell(ctx, false) : static_cast<uint8_t>(kResultNone);
     const int code = cell.index;
     if (!fromEditor) {
-        if (code >= 16 && code <= 31 && ctx.canvas != nullptr) {
+        if (ctx.canvas != nullptr && code >= 0 && code <= kHighestCode) {
+            // The character as the radio's display draws it, in the cell's text colour.
+            DisplayPreviewLayout layout;
+            layout.fieldLength = 1;
+            layout.charsPerLine = 1;
+            layout.lines = 1;
+            layout.centred = true;
+            layout.colour = (ctx.flags & kCellPrinting) ? QColor(Qt::black) : ctx.canvas->pen().color();
+            DrawDisplayPreview(*ctx.canvas, ctx.cellRect, std::string(1, static_cast<char>(code)), layout, patterns_);
             ctx.displayText.clear();
-            const QRect r = ctx.cellRect;
-            const int dot = std::max(1, std::min(r.width() / 7, r.height() / 10));
-            const QRect glyph(r.left() + (r.width() - 5 * dot) / 2, r.top() + (r.height() - 8 * dot) / 2, 5 * dot,
-                              8 * dot);
-            const uint8_t* columns = patterns_ + (code - 16) * 5;
-            const bool highlighted = ctx.flags & kCellHighlighted;
-            const QColor colour = highlighted ? ToQColor(0x8000000Eu) : QColor(Qt::black);
-            for (int x = 0; x < 5; ++x)
-                for (int y = 0; y < 8; ++y)
-                    if (columns[x] & (1 << y))
-                        ctx.canvas->fillRect(QRect(glyph.left() + x * dot, glyph.top() + y * dot, dot, dot), colour);
             ctx.drawnByServer = true;
         } else {
             ctx.displayText = code >= 32 && code <= 126 ? std::string(1, static_cast<char>(code)) : cell.Text();

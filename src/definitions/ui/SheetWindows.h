@@ -4,6 +4,7 @@
 // The first three report back to the opening cell as an edit call with
 // commit mode 2 and `link` carrying the answer, at most once.
 #include "definitions/CellDialogs.h"
+#include "definitions/DisplayPreview.h"
 #include "definitions/SheetLayout.h"
 
 #include <QFrame>
@@ -112,6 +113,8 @@ public:
     SheetPage* Palette() const { return palette_; }
     QWidget* Preview() const { return preview_; }
     std::string Bytes() const;
+    // Where the preview puts its dots, in the preview widget's coordinates.
+    DisplayPreviewGeometry PreviewDots() const;
     void Accept();
 
 protected:
@@ -128,11 +131,6 @@ private:
     QWidget* preview_ = nullptr;
     SheetPage* palette_ = nullptr;
 };
-
-// Draws radio character codes: user characters (16-31) from their 5 column
-// patterns, the others as text. Characters at or past `length` in olive.
-void DrawRadioText(QPainter& painter, const QRect& rect, const std::string& bytes, int length,
-                   const uint8_t* patterns);
 
 // A read-only sheet with an OK button; the owner is disabled while it exists.
 class InfoWindow : public QFrame {

@@ -169,6 +169,24 @@ TEST_F(Sheet, TypingAFrequencyStoresItInTheImageAndRepaintsTheRow) {
     EXPECT_TRUE(page_->Grid()->hasFocus());
 }
 
+TEST_F(Sheet, InPlaceEditorTakesNoMoreThanTheCellAllows) {
+    MakeChannels();
+    const int freq = L("CL_Mch_Freq_R");
+    server_.editorLimits[{freq, 1}] = 10;
+    QTest::keyClicks(page_->Grid(), "1");
+    ASSERT_TRUE(page_->EditorShown());
+    QTest::keyClicks(page_->Editor(), "234567890123");
+    EXPECT_EQ(page_->Editor()->text(), "1234567890");
+    QTest::keyClick(page_->Editor(), Qt::Key_Escape);
+    // The next cell has no limit of its own: the shared editor takes long text again.
+    Key(Qt::Key_Down);
+    QTest::keyClicks(page_->Grid(), "1");
+    ASSERT_TRUE(page_->EditorShown());
+    QTest::keyClicks(page_->Editor(), QString(30, QChar('2')));
+    EXPECT_EQ(page_->Editor()->text().size(), 31);
+    QTest::keyClick(page_->Editor(), Qt::Key_Escape);
+}
+
 TEST_F(Sheet, EscapeLeavesTheImageUntouched) {
     MakeChannels();
     const int freq = L("CL_Mch_Freq_R");
@@ -452,6 +470,30 @@ TEST_F(Sheet, OnPaperWindowCellsAreWhiteAndColouredCellsDarkGrey) {
     // The header cell (clBtnFace) prints dark grey.
     const QImage header = render(1, 0);
     EXPECT_EQ(header.pixelColor(1, 1), QColor(0x60, 0x60, 0x60));
+}
+
+TEST_F(Sheet, CellsThatDrawThemselvesInkInTheCellsTextColour) {
+    std::vector<std::string> lines = ChannelSheetLines();
+    for (auto& l : lines) {
+        const std::string bound = "(%CT_Mch.CL_Mch_Text[1])";
+        if (auto at = l.find(bound); at != std::string::npos) l.insert(at + bound.size(), "(Font=,,clRed)");
+    }
+    Make(lines);
+    const int name = L("CL_Mch_Text");
+    server_.selfDrawn.insert({name, 3});
+    int col = 0, row = 0;
+    ASSERT_TRUE(page_->Layout().FindSelectable(name, 3, col, row));
+    auto render = [&](bool printing) {
+        const QSize size(page_->Grid()->ColumnWidth(col), page_->Grid()->RowHeight(row));
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(Qt::green);  // whatever an earlier drawing left behind
+        page_->DrawCell(p, col, row, QRect(QPoint(0, 0), size), printing);
+        return img.pixelColor(size.width() / 2, size.height() / 2);
+    };
+    EXPECT_EQ(render(false), QColor(Qt::red));
+    EXPECT_EQ(render(true), QColor(Qt::black));
 }
 
 TEST_F(Sheet, OnlyVisibleCellsAreDrawnAndScrollingKeepsTheLayout) {

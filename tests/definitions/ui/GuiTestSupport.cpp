@@ -5,6 +5,7 @@
 #include "support/LineStore.h"
 
 #include <QApplication>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,11 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
     }
     const auto key = std::make_pair(cell.label, cell.index);
     if (!fromEditor) {
+        if (ctx.canvas != nullptr && selfDrawn.count(key) != 0) {
+            ctx.canvas->fillRect(ctx.cellRect, ctx.canvas->pen().color());
+            ctx.drawnByServer = true;
+            return kResultNone;
+        }
         ctx.displayText = Value(cell.label, cell.index);
         auto m = marks.find(key);
         if (m != marks.end()) ctx.flags |= m->second;
@@ -124,6 +130,7 @@ uint8_t ImageCellServer::DispatchCell(CellContext& ctx, bool fromEditor) {
         ctx.displayText = std::string(1, static_cast<char>(ctx.key));
         ctx.caretStart = 1;
         ctx.caretLength = 0;
+        if (auto limit = editorLimits.find(key); limit != editorLimits.end()) ctx.editorMaxLength = limit->second;
         return kResultEditor;
     }
     if (ctx.key == kKeyEnter || ctx.key == kKeyActivate) {

@@ -6,6 +6,7 @@
 #include "radio/EepromImage.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     // Marks asked for while painting, by (label, index).
     std::map<std::pair<int, int>, uint8_t> marks;
     std::map<std::pair<int, int>, uint8_t> hints;
+    // Cells that paint themselves: filled with the pen's colour, as the radio's
+    // character drawings ink their dots.
+    std::set<std::pair<int, int>> selfDrawn;
+    // Editor length limits the cell asks for when a digit opens its editor, by (label, index).
+    std::map<std::pair<int, int>, int> editorLimits;
     // Menu item states by label: Flag bits to set on display calls.
     std::map<int, uint8_t> menuFlags;
     // One redirect: typing into (label, index) moves to redirectLabel and replays the key.

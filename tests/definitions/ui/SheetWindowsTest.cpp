@@ -9,6 +9,7 @@
 #include "support/LineStore.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -17,6 +18,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -205,6 +209,86 @@ TEST_F(Windows, TextEntryCommitsTheTypedNameWithPaletteCharacters) {
     QTest::keyClick(entry->Edit(), Qt::Key_Return);
     EXPECT_TRUE(entry->Done());
     EXPECT_EQ(server_.Value(freq_, 1), std::string("ABCB\x10"));
+}
+
+// Hand-worked glyph columns (bit r = dot row r) of the radio's font, and a
+// user character that no text font draws.
+struct GlyphCase {
+    int code;
+    uint8_t columns[5];
+};
+constexpr GlyphCase kGlyphs[] = {
+    {'A', {0xFC, 0x22, 0x22, 0x22, 0xFC}},
+    {'0', {0x7C, 0xA2, 0x92, 0x8A, 0x7C}},
+    {'a', {0x40, 0xA8, 0xA8, 0xA8, 0xF0}},
+    {16, {0x02, 0x04, 0x08, 0x10, 0xE0}},
+    {' ', {0, 0, 0, 0, 0}},
+};
+
+// Every dot of a glyph: set dots in `ink`, the others in `paper`.
+void ExpectGlyph(const QImage& shot, const DisplayPreviewGeometry& g, int character, int perLine,
+                 const GlyphCase& glyph, const QColor& ink, const QColor& paper) {
+    for (int c = 0; c < 5; ++c) {
+        for (int r = 0; r < 8; ++r) {
+            const QRect dot = g.DotRect(character, c, r, perLine);
+            const bool set = (glyph.columns[c] >> r) & 1;
+            EXPECT_EQ(shot.pixelColor(dot.center()), set ? ink : paper)
+                << "code " << glyph.code << " column " << c << " row " << r;
+        }
+    }
+}
+
+TEST_F(Windows, TextEntryPreviewDrawsTheRadioFontAndUserPatterns) {
+    std::copy(kGlyphs[3].columns, kGlyphs[3].columns + 5, server_.patterns);  // user character 16
+    Open('t');
+    auto* entry = dynamic_cast<TextEntryPopup*>(windows_->Current());
+    ASSERT_NE(entry, nullptr);
+    entry->resize(420, entry->height());
+    // The field holds 16 characters; the 17th (second line) lies beyond it.
+    std::string text;
+    for (const GlyphCase& g : kGlyphs) text.push_back(static_cast<char>(g.code));
+    text.resize(16, ' ');
+    text.push_back('A');
+    entry->Edit()->setText(RadioBytesToEditText(text));
+    QApplication::processEvents();
+    const QImage shot = entry->Preview()->grab().toImage();
+    const DisplayPreviewGeometry g = entry->PreviewDots();
+    ASSERT_GE(g.dot, 2);
+    const QColor paper(Qt::white);
+    for (int i = 0; i < static_cast<int>(std::size(kGlyphs)); ++i)
+        ExpectGlyph(shot, g, i, 16, kGlyphs[i], QColor(Qt::black), paper);
+    ExpectGlyph(shot, g, 16, 16, kGlyphs[0], PreviewColour(kPreviewBeyondField), paper);
+}
+
+TEST_F(Windows, PaletteCellsShowTheirCharacterAsTheRadioDrawsIt) {
+    std::copy(kGlyphs[3].columns, kGlyphs[3].columns + 5, server_.patterns);
+    Open('t');
+    auto* entry = dynamic_cast<TextEntryPopup*>(windows_->Current());
+    ASSERT_NE(entry, nullptr);
+    SheetPage* palette = entry->Palette();
+    QApplication::processEvents();
+    const QImage shot = palette->Grid()->viewport()->grab().toImage();
+    DisplayPreviewLayout one;
+    one.fieldLength = 1;
+    one.charsPerLine = 1;
+    one.lines = 1;
+    one.centred = true;
+    for (const GlyphCase& glyph : {kGlyphs[0], kGlyphs[3]}) {
+        int col = 0, row = 0;
+        ASSERT_TRUE(palette->Layout().FindSelectable(1, glyph.code, col, row)) << glyph.code;
+        const QRect cell = palette->Grid()->CellRect(col, row);
+        const DisplayPreviewGeometry g = PreviewGeometry(cell, one);
+        // Dot row 0 of both glyphs is empty: its first dot shows the cell's background.
+        const QColor paper = shot.pixelColor(g.DotRect(0, 0, 0, 1).center());
+        for (int c = 0; c < 5; ++c) {
+            for (int r = 0; r < 8; ++r) {
+                const bool set = (glyph.columns[c] >> r) & 1;
+                const QColor px = shot.pixelColor(g.DotRect(0, c, r, 1).center());
+                if (set) EXPECT_NE(px, paper) << glyph.code << " " << c << " " << r;
+                else EXPECT_EQ(px, paper) << glyph.code << " " << c << " " << r;
+            }
+        }
+    }
 }
 
 TEST_F(Windows, TextEntryEscapeDiscardsAndLossOfFocusAccepts) {

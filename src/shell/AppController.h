@@ -1,0 +1,229 @@
+#pragma once
+// The single object behind the main window: the document (working,
+// initial, saved and compare images, file name, modified mark, model,
+// maker mode), every menu, tool-bar and tree command, the clone commands,
+// the 50 ms periodic task and the hub listener. Widget-free: the window is
+// reached through AppWindow, questions through the prompt interface.
+//
+// AppControllerBase is the framework with its overridable operations;
+// AppController is this product's controller.
+#include "base/OneShotTimer.h"
+#include "base/Prompt.h"
+#include "base/cmcTask.h"
+#include "cells/CellHost.h"
+#include "comm/CloneProcedures.h"
+#include "comm/CloneSession.h"
+#include "radio/CloneFile.h"
+#include "radio/RecordListBuffer.h"
+#include "shell/Navigation.h"
+#include "shell/RadioModel.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppWindow;
+class CellDispatcher;
+class ChoiceIndex;
+class NotificationHub;
+class Preferences;
+class TextStore;
+struct Notification;
+
+// Features another part of the program supplies later (printing, the port
+// dialog, the warning check list). Empty hooks leave the command disabled
+// or tell the user it is not available yet.
+struct AppHooks {
+    std::function<void()> printCurrent;
+    std::function<void()> printAll;
+    std::function<void()> printTick;     // one sheet of a print-all job per periodic tick
+    std::function<void()> portDialog;
+    // Runs the warning check; fills the counts when given (null: not wanted).
+    std::function<void(int* errors, int* warnings)> warningCheck;
+};
+
+// Decodes the radio's 39-byte information block (see the .cpp for the layout).
+CloneInfo DecodeCloneInfo(const RadioIdentity& identity);
+
+enum class SaveAnswer { Yes, No, Cancel };
+
+class AppControllerBase : public CellHost {
+public:
+    static constexpr int kPeriodMs = 50;
+    static constexpr int kWarningDelayMs = 250;
+
+    AppControllerBase(Preferences& preferences, TextStore& text, NotificationHub& hub, int imageCapacity);
+    ~AppControllerBase() override;
+    AppControllerBase(const AppControllerBase&) = delete;
+    AppControllerBase& operator=(const AppControllerBase&) = delete;
+
+    // --- overridable operations, in slot order
+    virtual void SetIdentification();
+    // Loads the model's image and brings the window up (command-line
+    // arguments from index 0, the program path).
+    virtual void BuildMainWindow(AppWindow& window, const std::vector<std::string>& args);
+    virtual void BuildTree();
+    virtual bool CheckImage(const EepromImage& image, bool checkSignatures);
+    virtual bool CheckImageExtra(const EepromImage&) { return true; }
+    virtual void AdoptImage(const EepromImage&) {}
+    virtual void PrepareImage(EepromImage&) {}
+    virtual void RunWarningCheck(int* errors, int* warnings);
+    virtual void LoadInitialImage(ModelType model);
+    void CloneWrite() override {}
+    virtual bool AcceptCloneHeader(int modelCode, int revision, FileError& error);
+    virtual void KeyHook(char) {}
+
+    // --- the window's side
+    // The close query: false refuses (window disabled, Cancel, failed save).
+    bool QueryClose();
+    // The window is closing: stop the periodic task and forget the window.
+    void WindowClosed();
+    AppWindow* Window() const { return window_; }
+    CellDispatcher& Dispatcher() { return *dispatcher_; }
+    CloneProcedures& Clone() { return clone_; }
+    SheetHistory& History() { return history_; }
+    Preferences& Prefs() { return prefs_; }
+    TextStore& Text() { return text_; }
+    void SetHooks(AppHooks hooks) { hooks_ = std::move(hooks); }
+
+    // --- the document
+    ModelDocument& Document() { return doc_; }
+    bool Modified() const { return doc_.modified; }
+    const std::string& FileName() const { return doc_.fileName; }
+    // lastFolder + "Untitled" when there is no file name, else the file name.
+    std::string DisplayedName() const;
+    // "name[*] - title": the file part of the displayed name, a star when modified.
+    std::string Caption() const;
+    const std::string& LastFolder() const { return lastFolder_; }
+    void SetLastFolder(const std::string& folder) { lastFolder_ = folder; }
+    const EepromImage& CompareImage() const { return compare_; }
+    int ImageCapacity() const { return imageCapacity_; }
+    int ModelCode() const { return modelCode_; }
+    int MapRevision() const { return mapRevision_; }
+
+    SaveAnswer AskSaveChanges(bool sameFile);
+    bool OpenFile(const std::string& path);
+    bool SaveToFile(const std::string& path);
+    bool SaveAs();
+    // Maker mode request: the caution question, then the maker tree and panel.
+    void RequestMakerMode();
+    // Interactive model change of the Model menu (questions first).
+    void ChangeModelTo(ModelType model, bool interactive);
+    // One tick of the periodic task (tests call it directly).
+    void PeriodicTick();
+    bool WarningCheckPending() const { return pendingWarningCheck_.IsRunning(); }
+
+    // --- CellHost
+    EepromImage& WorkingImage() override { return doc_.working; }
+    const EepromImage& InitialImage() override { return doc_.initial; }
+    const EepromImage* ReferenceImage() override { return &compare_; }
+    ModelType Model() const override { return doc_.model; }
+    bool MakerMode() const override { return makerMode_; }
+    bool HasFileName() const override { return !doc_.fileName.empty(); }
+    RecordListBuffer& Clipboard() override { return clipboard_; }
+    CellDialogs* DialogsFor(const CellContext& ctx) override;
+    std::string RecentFile(int n) const override;
+    int FontSize() const override;
+    bool ToolBarShown() const override;
+    int Port() const override;
+    bool CanPrintCurrent() const override;
+    const CloneInfo* LastCloneInfo() const override { return hasCloneInfo_ ? &cloneInfo_ : nullptr; }
+
+    void FileNew() override;
+    void FileOpen() override;
+    void FileSave() override;
+    void FileSaveAs() override { SaveAs(); }
+    void OpenRecent(int n) override;
+    void PrintCurrent() override;
+    void PrintAll() override;
+    void Exit() override;
+    void RebuildEditMenu() override {}
+    void SetFontSize(int percent) override;
+    void ToggleToolBar() override;
+    void SelectPort(int port) override;
+    void PortDialog() override;
+    void CloneRead() override;
+    void CloneInformation() override;
+    void ChangeModel(ModelType model) override { ChangeModelTo(model, true); }
+    void About() override;
+    void HelpContents(const std::string& helpFile) override;
+    void CallSheet(const std::string& reference) override;
+    void RequestWarningCheck() override;
+    void UpdateModified() override;
+    void RebuildChannelTree() override;
+    void RefreshBankViews() override;
+
+protected:
+    void MarkSaved();
+    void RefreshCaption();
+    void Tell(const std::string& text, PromptIcon icon);
+    bool Confirm(const std::string& text);  // warning, OK and Cancel
+    std::string Title();
+    // The working image was replaced by an adopted one.
+    void AfterImageReplaced();
+    // Identification of the last info, reset before each.
+    RadioIdentity& Identity() { return identity_; }
+    // Runs fn on the next turn of the event loop, unless this object has gone.
+    void Later(std::function<void()> fn);
+
+    Preferences& prefs_;
+    TextStore& text_;
+    NotificationHub& hub_;
+    AppWindow* window_ = nullptr;
+    AppHooks hooks_;
+    ModelDocument doc_;
+    EepromImage compare_;
+    bool makerMode_ = false;
+    std::string lastFolder_;
+    int imageCapacity_;
+    int modelCode_ = 0;
+    int mapRevision_ = 0;
+
+private:
+    static void OnNotification(void* self, const Notification& n);
+    static void OnPeriodic(void* self, cmcTask& task);
+    static void OnIdentification(void* self, CloneResult& result);
+    static void OnImageCheck(void* self, CloneResult& result);
+    static void OnReadInfo(void* self, CloneResult& result);
+    static void OnReadDone(void* self, CloneResult& result);
+    static void OnInfoDone(void* self, CloneResult& result);
+
+    OneShotTimer pendingWarningCheck_;
+    cmcTask periodic_;
+    CloneProcedures clone_;
+    RadioIdentity identity_;
+    CloneInfo cloneInfo_;
+    bool hasCloneInfo_ = false;
+    RecordListBuffer clipboard_;
+    SheetHistory history_;
+    std::unique_ptr<ChoiceIndex> choices_;
+    std::unique_ptr<CellDispatcher> dispatcher_;
+    QObject guard_;  // context of the deferred continuations
+};
+
+class AppController : public AppControllerBase {
+public:
+    // Hands the overlay file next to the program to the text store.
+    AppController(Preferences& preferences, TextStore& text, NotificationHub& hub);
+    ~AppController() override;
+
+    void SetIdentification() override;
+    void BuildMainWindow(AppWindow& window, const std::vector<std::string>& args) override;
+    void BuildTree() override;
+    void AdoptImage(const EepromImage& image) override;
+    void PrepareImage(EepromImage& image) override;
+    void RunWarningCheck(int* errors, int* warnings) override;
+    void CloneWrite() override;
+    bool AcceptCloneHeader(int modelCode, int revision, FileError& error) override;
+    void KeyHook(char c) override;
+
+private:
+    static void OnWriteInfo(void* self, CloneResult& result);
+    static void OnWriteDone(void* self, CloneResult& result);
+    void ContinueWrite(bool identified);
+
+    std::string typed_;  // the last characters typed in the About box
+};

@@ -1,0 +1,146 @@
+// The shipped channel sheet on screen over the real cell dispatcher and a
+// shipped initial image: typing into an empty channel goes where the user
+// means it to, and the edit lands in the image.
+#include "base/TextStore.h"
+#include "cells/CellDispatcher.h"
+#include "cells/CellHost.h"
+#include "cells/CellLabels.h"
+#include "definitions/ChoiceIndex.h"
+#include "definitions/ui/SheetPage.h"
+#include "radio/ChannelRecord.h"
+#include "radio/EepromImage.h"
+#include "radio/RecordListBuffer.h"
+#include "support/RecordTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The sheet needs a widget application; made before any test of this
+// program asks for a plain core application.
+class WidgetAppEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() != nullptr) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_shell";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+[[maybe_unused]] testing::Environment* const kWidgetEnv =
+    testing::AddGlobalTestEnvironment(new WidgetAppEnvironment);
+
+// A document and nothing else: no dialogs, commands do nothing.
+class DocumentHost : public CellHost {
+public:
+    explicit DocumentHost(ModelType m) : model(m), image(ShippedInitialImage(m)), initial(ShippedInitialImage(m)) {}
+    ModelType model;
+    EepromImage image;
+    EepromImage initial;
+    RecordListBuffer clipboard;
+
+    EepromImage& WorkingImage() override { return image; }
+    const EepromImage& InitialImage() override { return initial; }
+    ModelType Model() const override { return model; }
+    bool HasFileName() const override { return false; }
+    RecordListBuffer& Clipboard() override { return clipboard; }
+    void FileNew() override {}
+    void FileOpen() override {}
+    void FileSave() override {}
+    void FileSaveAs() override {}
+    void OpenRecent(int) override {}
+    void PrintCurrent() override {}
+    void PrintAll() override {}
+    void Exit() override {}
+    void RebuildEditMenu() override {}
+    void SetFontSize(int) override {}
+    void ToggleToolBar() override {}
+    void SelectPort(int) override {}
+    void PortDialog() override {}
+    void CloneRead() override {}
+    void CloneWrite() override {}
+    void CloneInformation() override {}
+    void ChangeModel(ModelType) override {}
+    void About() override {}
+    void HelpContents(const std::string&) override {}
+    void CallSheet(const std::string&) override {}
+    void RequestWarningCheck() override {}
+    void UpdateModified() override {}
+    void RebuildChannelTree() override {}
+    void RefreshBankViews() override {}
+};
+
+// The shipped overlay as the program's text for the lifetime of the object.
+struct ShippedOverlay {
+    ShippedOverlay() : loaded(store.SetSourceFile(BuiltDataPath("KTR3300.OVL"))), previous(SetAppText(&store)) {}
+    ~ShippedOverlay() { SetAppText(previous); }
+    TextStore store;
+    bool loaded;
+    TextStore* previous;
+};
+
+TEST(ChannelSheetEdit, TypingIntoAnEmptyChannelsNameStartsAtItsReceiveFrequency) {
+    const ModelType model = ModelType::Lmr256;
+    ShippedOverlay overlay;
+    ASSERT_TRUE(overlay.loaded);
+    TextStore& store = overlay.store;
+    DocumentHost host(model);
+    ChoiceIndex choices(&store);
+    CellDispatcher dispatcher(host, store, choices);
+
+    SheetEnvironment env;
+    env.model = model;
+    env.image = &host.image;
+    SheetPage page(nullptr, nullptr, 0, 0, store, "GI_Sheet_Mch_Lmr", nullptr, SheetKind::ProductMemoryChannel, env);
+    page.SetOptions("Bank 16,0,0");
+    page.SetCellServer(&dispatcher);
+    page.SetReplayDelayStart(0);
+    page.Build();
+    page.resize(1200, 600);
+    page.show();
+    QApplication::processEvents();
+
+    const int row = 3;
+    ChannelRecord before(&host.image);
+    before.LoadRecord(ChannelKindOf(model), row);
+    ASSERT_FALSE(before.used) << "the initial image's channels start empty";
+
+    int nameCol = 0, nameRow = 0, rxCol = 0, rxRow = 0, txCol = 0, txRow = 0;
+    ASSERT_TRUE(page.Layout().FindSelectable(cl::CL_Mch_Text, row, nameCol, nameRow));
+    ASSERT_TRUE(page.Layout().FindSelectable(cl::CL_Mch_Freq_R, row, rxCol, rxRow));
+    ASSERT_TRUE(page.Layout().FindSelectable(cl::CL_Mch_Freq_T, row, txCol, txRow));
+    page.SelectCell(nameCol, nameRow);
+    page.Grid()->setFocus();
+
+    QTest::keyClicks(page.Grid(), "1");
+    ASSERT_TRUE(page.EditorShown());
+    EXPECT_EQ(std::make_pair(page.CurrentCol(), page.CurrentRow()), std::make_pair(rxCol, rxRow));
+    EXPECT_EQ(page.Editor()->text(), "1");
+    QTest::keyClicks(page.Editor(), "45.5");
+    QTest::keyClick(page.Editor(), Qt::Key_Return);
+    EXPECT_FALSE(page.EditorShown());
+
+    ChannelRecord after(&host.image);
+    after.LoadRecord(ChannelKindOf(model), row);
+    EXPECT_TRUE(after.used);
+    EXPECT_EQ(after.rxFrequency, 145500000);
+    EXPECT_EQ(after.txFrequency, 145500000);
+    ChannelRecord neighbour(&host.image);
+    neighbour.LoadRecord(ChannelKindOf(model), row + 1);
+    EXPECT_FALSE(neighbour.used);
+
+    CellSpec tx = page.CellAt(txCol, txRow);
+    CellContext show;
+    show.definition = &tx;
+    dispatcher.DispatchCell(show, false);
+    EXPECT_EQ(show.displayText, "<-");
+}
+
+}  // namespace

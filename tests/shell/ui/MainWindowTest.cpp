@@ -1,0 +1,609 @@
+// The whole main window, offscreen, on the shipped overlay and initial
+// images: start-up with a file, the tree and its sheets, an edit that is
+// saved, the unsaved-changes question, and clone read and write against the
+// simulated radio.
+#include "base/NotificationHub.h"
+#include "base/Prompt.h"
+#include "base/TextStore.h"
+#include "cells/CellLabels.h"
+#include "definitions/ui/MenuBuilder.h"
+#include "definitions/ui/SheetPage.h"
+#include "definitions/ui/SheetWindows.h"
+#include "radio/ChannelRecord.h"
+#include "radio/CloneFileRules.h"
+#include "shell/AppController.h"
+#include "shell/Navigation.h"
+#include "shell/Preferences.h"
+#include "shell/ui/NavigationTree.h"
+#include "shell/ui/TForm1.h"
+#include "support/CloneTestSupport.h"
+#include "support/QtTestApp.h"
+#include "support/SimRadio.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GuiApp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() != nullptr) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_shell";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kGuiEnv = ::testing::AddGlobalTestEnvironment(new GuiApp);
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return done();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The program's globals and its main window, as main() builds them.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr);
+        oldPrompt_ = SetAppPrompt(&prompt);
+        oldText_ = SetAppText(&text);
+        oldHub_ = SetAppHub(&hub);
+    }
+    void TearDown() override {
+        form.reset();
+        controller.reset();
+        prefs.reset();
+        SetAppHub(oldHub_);
+        SetAppText(oldText_);
+        SetAppPrompt(oldPrompt_);
+    }
+
+    // Starts the program with the given model preference and arguments.
+    void Start(ModelType model, std::vector<std::string> args = {"ktr3300"}) {
+        prefs = std::make_unique<Preferences>("ktr3300 main window test " + dir.Path(), Preferences::kUserPath,
+                                              Preferences::kUserPath, ScreenSize{1024, 768});
+        ASSERT_TRUE(prefs->IsFirstInstance());
+        prefs->modelType = static_cast<uint8_t>(model);
+        controller = std::make_unique<AppController>(*prefs, text, hub);
+        form = std::make_unique<TForm1>(*controller, text, *prefs);
+        form->SetFileChooser([this](bool save, std::string& path) {
+            chooserCalls.push_back(save);
+            if (chosenPath.empty()) return false;
+            path = chosenPath;
+            return true;
+        });
+        form->Start(args);
+    }
+
+    QTreeWidgetItem* Node(const std::string& reference) { return form->Tree()->FindByReference(reference); }
+
+    // Selects a node as the user does and waits for its sheet.
+    SheetPage* Visit(const std::string& reference) {
+        QTreeWidgetItem* node = Node(reference);
+        if (node == nullptr) return nullptr;
+        form->TreeWidget()->setCurrentItem(node);
+        PumpUntil([&] { return form->CurrentSheet() != nullptr && form->CurrentSheet()->Reference() == reference; });
+        return form->CurrentSheet() != nullptr && form->CurrentSheet()->Reference() == reference ? form->CurrentSheet()
+                                                                                                  : nullptr;
+    }
+
+    std::string BankReference(int bank, const char* family, ModelType model) {
+        (void)model;
+        return "[St_ChBank]GI_Sheet_Mch_" + std::string(family) + ",Bank 16," + std::to_string(bank) + "," +
+               std::to_string(bank * 16);
+    }
+
+    void Modify() {
+        EepromImage& w = controller->WorkingImage();
+        w.SetByte(0xC0, static_cast<uint8_t>(w.GetByte(0xC0) ^ 0x01));
+        controller->UpdateModified();
+    }
+
+    TempDir dir;
+    ScopedConfigHome home{dir.Path()};
+    ScriptedPrompt prompt;
+    TextStore text;
+    NotificationHub hub;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<AppController> controller;
+    std::unique_ptr<TForm1> form;
+    std::string chosenPath;
+    std::vector<bool> chooserCalls;
+
+private:
+    Prompt* oldPrompt_ = nullptr;
+    TextStore* oldText_ = nullptr;
+    NotificationHub* oldHub_ = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithTheFileGivenOnTheCommandLine) {
+    // A 256-channel file while the preference says 128: the file decides.
+    const std::string path = dir.File("club.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Pmr256), ModelType::Pmr256, false),
+              FileError::None);
+    Start(ModelType::Lmr128, {"ktr3300", path});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle().toStdString(), "club.dat - " + text.GetText("GI_Sys_AppTitle"));
+    EXPECT_EQ(controller->Model(), ModelType::Pmr256);
+    EXPECT_EQ(prefs->modelType, static_cast<uint8_t>(ModelType::Pmr256));
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(prefs->recentFiles.At(0), path);
+    // The tree names the model on its first node.
+    EXPECT_TRUE(form->TreeWidget()->topLevelItem(0)->text(0).endsWith(
+        QString::fromStdString(text.GetLine("GI_AppInd_Model", 3))));
+    EXPECT_TRUE(prompt.Asked().empty());
+}
+
+TEST_F(MainWindowTest, StartsUntitledWithoutAFile) {
+    Start(ModelType::Lmr128);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Untitled - " + text.GetText("GI_Sys_AppTitle"));
+    // The first node is selected and its sheet opens by itself.
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+    EXPECT_EQ(form->CurrentSheet()->Reference(), form->Tree()->ReferenceOf(form->TreeWidget()->topLevelItem(0)));
+}
+
+TEST_F(MainWindowTest, TreeNodesOpenTheirSheetsAndSheetsReturnToTheirCell) {
+    Start(ModelType::Lmr128);
+    SheetPage* common = Visit("GI_Sheet_Common");
+    ASSERT_NE(common, nullptr);
+    // Walk the cursor a few selectable cells down and right.
+    common->MoveSelection(0, 1, 3);
+    common->MoveSelection(1, 0, 1);
+    const int col = common->CurrentCol(), row = common->CurrentRow();
+
+    ASSERT_NE(Visit("GI_Sheet_Dtmf"), nullptr);
+    SheetPage* again = Visit("GI_Sheet_Common");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->CurrentCol(), col);
+    EXPECT_EQ(again->CurrentRow(), row);
+    EXPECT_EQ(controller->History().Count(), 2);  // one entry per sheet, not per visit
+}
+
+TEST_F(MainWindowTest, BankSheetsOfOneFamilyShareTheirPosition) {
+    Start(ModelType::Lmr128);
+    SheetPage* bank2 = Visit(BankReference(2, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank2, nullptr);
+    bank2->MoveSelection(0, 1, 4);
+    const int col = bank2->CurrentCol(), row = bank2->CurrentRow();
+    SheetPage* bank5 = Visit(BankReference(5, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank5, nullptr);
+    EXPECT_EQ(bank5->CurrentCol(), col);
+    EXPECT_EQ(bank5->CurrentRow(), row);
+}
+
+TEST_F(MainWindowTest, FrequencyTypedIntoAChannelIsInTheSavedFile) {
+    Start(ModelType::Lmr128);
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    ASSERT_TRUE(bank0->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, 1));
+    QTest::keyClick(bank0->Grid(), Qt::Key_1);
+    ASSERT_TRUE(bank0->EditorShown());
+    QTest::keyClicks(bank0->Editor(), "46.52");
+    QTest::keyClick(bank0->Editor(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return controller->Modified(); }, 3000));
+    EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
+
+    chosenPath = dir.File("saved.dat");
+    QAction* save = form->MainMenu()->FindByLabel(cl::CL_Menu_File_Save);
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_EQ(chooserCalls, std::vector<bool>{true});  // untitled: Save As
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(form->windowTitle().toStdString(), "saved.dat - " + text.GetText("GI_Sys_AppTitle"));
+
+    EepromImage saved;
+    saved.Resize(0x4001);
+    ASSERT_EQ(OpenCloneDataFile(chosenPath, saved, false), FileError::None);
+    ChannelRecord channel(&saved);
+    channel.LoadRecord(kind::ChannelLmr, 1);
+    EXPECT_TRUE(channel.used);
+    EXPECT_EQ(channel.rxFrequency, 146520000);
+}
+
+TEST_F(MainWindowTest, ExitWithChangesAsksAndCancelKeepsTheWindow) {
+    Start(ModelType::Lmr128);
+    Modify();
+    prompt.Queue(PromptAnswer::Cancel);
+    form->MainMenu()->FindByLabel(cl::CL_Menu_File_Exit)->trigger();
+    PumpUntil([&] { return !prompt.Asked().empty(); }, 2000);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].buttons, PromptButtons::YesNoCancel);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(controller->Modified());
+
+    // No discards the changes and closes; the window's place is remembered.
+    prompt.Queue(PromptAnswer::No);
+    form->MainMenu()->FindByLabel(cl::CL_Menu_File_Exit)->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return !form->isVisible(); }, 2000));
+    EXPECT_EQ(prefs->width, form->normalGeometry().width());
+}
+
+TEST_F(MainWindowTest, EveryPathThatReplacesTheImageAsksFirst) {
+    const std::string path = dir.File("other.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Lmr128), ModelType::Lmr128, false),
+              FileError::None);
+    Start(ModelType::Lmr128);
+    chosenPath = path;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"new", [&] { controller->FileNew(); }},
+        {"open", [&] { controller->FileOpen(); }},
+        {"model change", [&] { controller->ChangeModel(ModelType::Pmr128); }},
+        {"clone read", [&] { controller->CloneRead(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Modify();
+        const EepromImage before = controller->WorkingImage();
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::Cancel);
+        c.run();
+        ASSERT_GE(prompt.Asked().size(), 1u);
+        EXPECT_EQ(prompt.Asked()[0].buttons, PromptButtons::YesNoCancel);
+        EXPECT_TRUE(controller->WorkingImage().Equals(before));
+        EXPECT_TRUE(controller->Modified());
+        EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+        EXPECT_FALSE(controller->Clone().IsBusy());
+    }
+}
+
+TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    const EepromImage radio = SimRadio::MakeValidImage(ModelType::Lmr256);
+    sim.SetMemory(radio);
+    Start(ModelType::Lmr128);
+    ASSERT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+
+    form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Read)->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return controller->Model() == ModelType::Lmr256 && !controller->Clone().IsBusy(); },
+                          30000));
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_FALSE(controller->HasFileName());
+    EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
+    EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+    // The radio's channels are the document's now.
+    ChannelRecord fromRadio(const_cast<EepromImage*>(&radio)), inDocument(&controller->WorkingImage());
+    for (int row : {0, 1, 200}) {
+        fromRadio.LoadRecord(kind::ChannelLmr, row);
+        inDocument.LoadRecord(kind::ChannelLmr, row);
+        EXPECT_EQ(inDocument.used, fromRadio.used) << row;
+        EXPECT_EQ(inDocument.rxFrequency, fromRadio.rxFrequency) << row;
+    }
+    // The tree follows the model: 16 banks now (or the one bank-free branch).
+    const bool bankFree = controller->WorkingImage().GetByte(0x61) & 0x04;
+    EXPECT_EQ(Node("GI_Sheet_Mch_Top")->childCount(), bankFree ? 2 : 17);
+    // And the sheet comes back by itself.
+    EXPECT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+}
+
+TEST_F(MainWindowTest, CloneWriteRefusesARadioThatCannotHoldTheImage) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    SimRadio::Config config = sim.GetConfig();
+    config.extendedMemory = false;
+    sim.SetConfig(config);
+    const std::string path = dir.File("wide.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Lmr256), ModelType::Lmr256, false),
+              FileError::None);
+    Start(ModelType::Lmr256, {"ktr3300", path});
+    ASSERT_EQ(controller->Model(), ModelType::Lmr256);
+    sim.ResetLog();
+
+    prompt.Queue(PromptAnswer::Ok);  // the write confirmation
+    form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Write)->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return prompt.Asked().size() >= 2 && !controller->Clone().IsBusy(); }, 20000));
+    EXPECT_EQ(prompt.Asked()[1].text, WriteRefusalMessage(WriteRefusal::NoExtendedMemory));
+    EXPECT_EQ(prompt.Asked()[1].icon, PromptIcon::Error);
+    PumpEventsFor(200);
+    EXPECT_TRUE(sim.WrittenAddresses().empty() ||
+                std::none_of(sim.WrittenAddresses().begin(), sim.WrittenAddresses().end(), [](bool b) { return b; }));
+}
+
+TEST_F(MainWindowTest, ATreeForEveryModel) {
+    struct Case {
+        ModelType model;
+        int banks;
+        bool userTones, msk;
+    };
+    const Case cases[] = {
+        {ModelType::Lmr128, 8, false, false},  {ModelType::Lmr256, 16, false, false},
+        {ModelType::Pmr128, 8, true, false},   {ModelType::Pmr256, 16, true, false},
+        {ModelType::NurvLmr, 16, false, true}, {ModelType::NurvPmr, 16, true, true},
+    };
+    Start(ModelType::Lmr128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ModelName(c.model));
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::No);  // discard what a previous change left unsaved
+        controller->FileNew();
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::Ok);  // the model change's own question, where it asks
+        controller->ChangeModel(c.model);
+        ASSERT_EQ(controller->Model(), c.model);
+        const bool bankFree = controller->WorkingImage().GetByte(0x61) & 0x04;
+        QTreeWidgetItem* top = Node("GI_Sheet_Mch_Top");
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->childCount(), bankFree ? 2 : c.banks + 1);
+        EXPECT_EQ(form->Tree()->ReferenceOf(top->child(0)),
+                  "GI_Sheet_Bank" + std::to_string(c.banks) + ",17");
+        const std::string family = IsLmrModel(c.model) ? "Lmr" : "Pmr";
+        if (!bankFree)
+            EXPECT_EQ(form->Tree()->ReferenceOf(top->child(c.banks)),
+                      BankReference(c.banks - 1, family.c_str(), c.model));
+        EXPECT_EQ(Node("GI_Sheet_UserTone") != nullptr, c.userTones);
+        EXPECT_EQ(Node("GI_Sheet_Msk_Cfg") != nullptr, c.msk);
+        EXPECT_EQ(Node("GI_Sheet_Maker"), nullptr);
+        EXPECT_TRUE(form->TreeWidget()->topLevelItem(0)->text(0).endsWith(
+            QString::fromStdString(text.GetLine("GI_AppInd_Model", static_cast<int>(c.model)))));
+    }
+    // Maker mode brings its nodes after the caution.
+    prompt.Clear();
+    prompt.Queue(PromptAnswer::Ok);
+    controller->RequestMakerMode();
+    EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+    EXPECT_TRUE(form->MakerPanelShown());
+}
+
+TEST_F(MainWindowTest, CancelledModelChangeKeepsEverything) {
+    Start(ModelType::Lmr256);
+    const EepromImage before = controller->WorkingImage();
+    prompt.Queue(PromptAnswer::Cancel);  // "channels 128-255 will be lost"
+    controller->ChangeModel(ModelType::Lmr128);
+    EXPECT_EQ(controller->Model(), ModelType::Lmr256);
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    const bool bankFree = controller->WorkingImage().GetByte(0x61) & 0x04;
+    EXPECT_EQ(Node("GI_Sheet_Mch_Top")->childCount(), bankFree ? 2 : 17);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AboutBoxHoldsTheWindowAndTakesTheMakerWord) {
+    Start(ModelType::Lmr128);
+    form->MainMenu()->FindByLabel(cl::CL_Help_About)->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return form->AboutBox() != nullptr; }, 2000));  // queued, opens on the hub's tick
+    EXPECT_FALSE(form->isEnabled());
+    // The window cannot be closed while the box disables it.
+    Modify();
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(prompt.Asked().empty());
+
+    prompt.Queue(PromptAnswer::Ok);  // the maker caution
+    QTest::keyClicks(form->AboutBox(), "xxKvZmTqA");
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, text.GetMessage("GI_Mess_Maker_Caution"));
+    EXPECT_TRUE(controller->MakerMode());
+    EXPECT_TRUE(form->MakerPanelShown());
+    EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+
+    form->AboutBox()->close();
+    EXPECT_TRUE(PumpUntil([&] { return form->AboutBox() == nullptr && form->isEnabled(); }, 2000));
+}
+
+TEST_F(MainWindowTest, MakerSwitchOnTheCommandLineInAnyCase) {
+    prompt.Queue(PromptAnswer::Ok);
+    Start(ModelType::Lmr128, {"ktr3300", "/KVZmtqa", "/kvzmtqa"});
+    ASSERT_EQ(prompt.Asked().size(), 1u);  // the second switch finds maker mode on
+    EXPECT_TRUE(controller->MakerMode());
+    EXPECT_NE(Node("GI_Sheet_Maker"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A radio whose information block names a Pmr256 radio, with its comments.
+SimRadio::Config InformativeRadio(SimRadio& sim) {
+    SimRadio::Config config = sim.GetConfig();
+    std::string block = "BASE STATION 7  FLEET NORTH     ";
+    block.resize(32, ' ');
+    config.info.assign(block.begin(), block.end());
+    config.info.push_back(0x18);  // 256 channels, PMR
+    config.info.push_back(0x20);  // option A, unit code 0
+    config.info.push_back(0x01);  // over-voltage seen
+    config.info.push_back(0x00);
+    config.info.push_back(0x02);
+    config.info.push_back(0x03);  // extended memory, EEPROM
+    config.info.push_back(0x00);
+    return config;
+}
+
+TEST_F(MainWindowTest, CloneInformationOpensTheRadioInformationWindow) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    sim.SetConfig(InformativeRadio(sim));
+    Start(ModelType::Lmr128);
+
+    form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Info)->trigger();
+    auto infoWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* info = qobject_cast<InfoWindow*>(w); info != nullptr && info->isVisible()) return info;
+        return static_cast<InfoWindow*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return infoWindow() != nullptr; }, 20000));
+    EXPECT_TRUE(prompt.Asked().empty());
+    const CloneInfo* info = controller->LastCloneInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->comments[0], "BASE STATION 7  ");
+    EXPECT_EQ(info->modelLine, static_cast<int>(ModelType::Pmr256));
+    EXPECT_TRUE(info->overVoltage);
+    EXPECT_TRUE(info->eeprom);
+    EXPECT_EQ(info->optionFlags, 0x20);
+    // The document is not touched by asking the radio.
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    infoWindow()->OkButton()->click();
+    EXPECT_TRUE(PumpUntil([&] { return infoWindow() == nullptr && form->isEnabled(); }, 2000));
+}
+
+TEST_F(MainWindowTest, CancelledCloneReadKeepsTheDocument) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    sim.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr256));
+    Start(ModelType::Lmr128);
+    const EepromImage before = controller->WorkingImage();
+
+    controller->CloneRead();
+    // Stop once data flows: the user's Cancel in the progress box.
+    ASSERT_TRUE(PumpUntil([&] { return controller->Clone().Operation() == clonecode::kOpRead &&
+                                       controller->Clone().DataBytes() > 0; }, 20000));
+    EXPECT_TRUE(controller->Clone().Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !controller->Clone().IsBusy(); }, 5000));
+    PumpEventsFor(100);
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    EXPECT_FALSE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    // Only the one line that says it stopped.
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, kCancelledText);
+}
+
+TEST_F(MainWindowTest, OpeningTheOpenModifiedFileAgainSavesUnderANewName) {
+    const std::string path = dir.File("same.dat");
+    ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Lmr128), ModelType::Lmr128, false),
+              FileError::None);
+    Start(ModelType::Lmr128, {"ktr3300", path});
+    Modify();
+    const std::string before = ReadFileBytes(path);
+    prompt.Queue(PromptAnswer::Yes);
+    chosenPath.clear();  // Cancel in Save As cancels the open as well
+    EXPECT_FALSE(controller->OpenFile(path));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, text.GetText("GI_Mess_Confirm_WriteAnother"));
+    EXPECT_EQ(chooserCalls, std::vector<bool>{true});
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_EQ(ReadFileBytes(path), before);  // never overwritten
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClampToWorkArea, SixteenPixelsStayReachable) {
+    const QRect work(0, 0, 1024, 740);
+    struct Case {
+        QRect saved;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 800, 600}, {100, 50}},      // inside: unchanged
+        {{2000, 50, 800, 600}, {1008, 50}},    // beyond the right edge: 16 px stay inside
+        {{100, 900, 800, 600}, {100, 724}},    // below the bottom
+        {{-900, 50, 800, 600}, {-784, 50}},    // far left: its right 16 px stay
+        {{100, -40, 800, 600}, {100, 0}},      // the title bar never above the work area
+    };
+    for (const Case& c : cases) {
+        const QRect r = ClampToWorkArea(c.saved, work);
+        EXPECT_EQ(r.topLeft(), c.expected) << c.saved.x() << "," << c.saved.y();
+        EXPECT_EQ(r.size(), c.saved.size());
+    }
+}
+
+TEST_F(MainWindowTest, RefusedInputIsToldInTheStatusBarAndChangesNothing) {
+    Start(ModelType::Lmr128);
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    ASSERT_TRUE(bank0->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, 2));
+    const EepromImage before = controller->WorkingImage();
+    QTest::keyClick(bank0->Grid(), Qt::Key_9);
+    ASSERT_TRUE(bank0->EditorShown());
+    QTest::keyClicks(bank0->Editor(), "99.9");
+    QTest::keyClick(bank0->Editor(), Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([&] { return !form->StatusText().empty(); }, 2000));
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    EXPECT_FALSE(controller->Modified());
+}
+
+TEST_F(MainWindowTest, RecentFilesReopenFromTheFileMenu) {
+    const std::string first = dir.File("first.dat"), second = dir.File("second.dat");
+    ASSERT_EQ(SaveCloneDataFile(first, SimRadio::MakeValidImage(ModelType::Lmr128), ModelType::Lmr128, false),
+              FileError::None);
+    ASSERT_EQ(SaveCloneDataFile(second, SimRadio::MakeValidImage(ModelType::Pmr128), ModelType::Pmr128, false),
+              FileError::None);
+    Start(ModelType::Lmr128, {"ktr3300", first});
+    ASSERT_TRUE(controller->OpenFile(second));
+    hub.SendNow(9, nullptr, 0);  // menus refresh their items
+    QAction* recent0 = form->MainMenu()->FindByLabel(cl::CL_Menu_File_Recent);
+    ASSERT_NE(recent0, nullptr);
+    EXPECT_EQ(recent0->text().toStdString(), "&1 second.dat");
+    // Entry 2 is the first file: the menu's second recent item opens it.
+    QAction* recent1 = nullptr;
+    for (QAction* a : recent0->parentWidget()->actions())
+        if (a->text().startsWith("&2 ")) recent1 = a;
+    ASSERT_NE(recent1, nullptr);
+    recent1->trigger();
+    EXPECT_EQ(controller->FileName(), first);
+    EXPECT_EQ(controller->Model(), ModelType::Lmr128);
+    EXPECT_TRUE(prompt.Asked().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every node of every model's tree opens its sheet, and the sheet paints.
+TEST_F(MainWindowTest, EverySheetOfEveryModelOpensAndPaints) {
+    Start(ModelType::Lmr128);
+    prompt.Queue(PromptAnswer::Ok);
+    controller->RequestMakerMode();  // the maker nodes too
+    for (int m = 0; m < 6; ++m) {
+        const auto model = static_cast<ModelType>(m);
+        SCOPED_TRACE(ModelName(model));
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::No);
+        controller->FileNew();
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::Ok);
+        controller->ChangeModel(model);
+        ASSERT_EQ(controller->Model(), model);
+        int opened = 0;
+        for (QTreeWidgetItem* node : form->Tree()->Nodes()) {
+            const std::string reference = form->Tree()->ReferenceOf(node);
+            if (reference.empty()) continue;
+            SCOPED_TRACE(reference);
+            form->OpenSheet(reference);
+            ASSERT_NE(form->CurrentSheet(), nullptr);
+            QImage frame(form->CurrentSheet()->size(), QImage::Format_ARGB32_Premultiplied);
+            form->CurrentSheet()->render(&frame);
+            ++opened;
+        }
+        EXPECT_GT(opened, 10);
+        EXPECT_TRUE(prompt.Asked().size() <= 1u);
+    }
+}
+
+}  // namespace
