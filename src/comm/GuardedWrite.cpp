@@ -35,6 +35,13 @@ std::string Hex4(int address) {
 }
 }  // namespace
 
+bool RangesCover(AddressRangeList outer, AddressRangeList inner) {
+    for (AddressRangeList r = inner; r && r->last >= r->first; ++r)
+        for (int a = r->first; a <= r->last; ++a)
+            if (!InRanges(outer, a)) return false;
+    return true;
+}
+
 std::string DefaultBackupFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
            "/Vexo/KT-R3300/backups";
@@ -92,11 +99,8 @@ GuardedWrite::~GuardedWrite() {
 bool GuardedWrite::Start(const EepromImage& image, AddressRangeList writeRanges, const GuardedWriteOptions& options,
                          DoneCallback onDone, void* owner) {
     if (IsBusy() || procedures_.IsBusy()) return false;
-    if ((options.backup || options.verify) && writeRanges) {
-        for (AddressRangeList r = writeRanges; r->last >= r->first; ++r)
-            if (!InRanges(options.readRanges, r->first) || !InRanges(options.readRanges, r->last))
-                FatalStop("Write ranges outside the read ranges (GuardedWrite).");
-    }
+    if ((options.backup || options.verify) && !RangesCover(options.readRanges, writeRanges))
+        FatalStop("Write ranges outside the read ranges (GuardedWrite).");
     options_ = options;
     if (options_.backupFolder.empty()) options_.backupFolder = DefaultBackupFolder();
     image_.Assign(image);

@@ -46,6 +46,10 @@ struct GuardedWriteResult {
     int mismatchCount = 0;             // all differing addresses
 };
 
+// True when every address of inner lies in outer (a verify can then read
+// back all that is written).
+bool RangesCover(AddressRangeList outer, AddressRangeList inner);
+
 // XDG_DATA_HOME (default ~/.local/share) + "/Vexo/KT-R3300/backups".
 std::string DefaultBackupFolder();
 
