@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +26,21 @@ std::string ProgramFileName() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string OverlayFileName() {
-    char name[4096];
-    std::snprintf(name, sizeof name, "%s%s.OVL", ProgramFolder().c_str(), "KTR3300");
-    return name;
+namespace {
+const char kOverlayName[] = "KTR3300.OVL";
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+}  // namespace
+
+std::string DataFolder() {
+    const std::string here = ProgramFolder();
+    if (IsFile(here + kOverlayName)) return here;
+    const std::string shared = here + "../share/ktr3300/";
+    if (IsFile(shared + kOverlayName)) return shared;
+    return here;
+}
+
+std::string OverlayFileName() { return DataFolder() + kOverlayName; }

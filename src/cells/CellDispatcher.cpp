@@ -435,7 +435,7 @@ void CellDispatcher::ServeCommand(CellCall& call, int label, int key) {
             if (run) host_.About();
             return;
         case cl::CL_Help_Contents:
-            if (run) host_.HelpContents(ProgramFolder() + text_.GetText("GI_Sys_MyHelpFile"));
+            if (run) host_.HelpContents(DataFolder() + text_.GetText("GI_Sys_MyHelpFile"));
             return;
         case cl::CallSheet:
             if (run) host_.CallSheet(def.parameter);

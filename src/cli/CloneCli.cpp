@@ -70,7 +70,9 @@ public:
         const int percent = procedures_.PercentDone();
         if (percent == shown_ || (!terminal_ && shown_ >= 0 && percent / 10 == shown_ / 10)) return;
         shown_ = percent;
-        const char* what = procedures_.Operation() == clonecode::kOpRead ? "read" : "write";
+        const char* what = !procedures_.Phase().empty()                  ? procedures_.Phase().c_str()
+                           : procedures_.Operation() == clonecode::kOpRead ? "read"
+                                                                            : "write";
         std::fprintf(stderr, terminal_ ? "\r%s %3d%%" : "%s %d%%\n", what, percent);
         std::fflush(stderr);
     }
@@ -194,4 +196,32 @@ int CloneCliSession::Write(const EepromImage& image, AddressRangeList ranges) {
     if (StopRequested()) return Stopped();
     if (!impl_->procedures.StartWrite(image, ranges, &Impl::Done, impl_.get())) return clonecode::kPortError;
     return impl_->Wait();
+}
+
+int CloneCliSession::WriteGuarded(const EepromImage& image, AddressRangeList ranges,
+                                  const GuardedWriteOptions& options, GuardedWriteResult& result) {
+    impl_->readInto = nullptr;
+    if (StopRequested()) return Stopped();
+    struct Catch {
+        GuardedWriteResult* out;
+        QEventLoop* loop;
+        bool done;
+    } c{&result, nullptr, false};
+    GuardedWrite guard(impl_->procedures);
+    QEventLoop loop;
+    c.loop = &loop;
+    auto done = [](void* self, const GuardedWriteResult& r) {
+        auto* k = static_cast<Catch*>(self);
+        *k->out = r;
+        k->done = true;
+        k->loop->quit();
+    };
+    if (!guard.Start(image, ranges, options, done, &c)) return clonecode::kPortError;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this] {
+        if (g_stopSignal) impl_->procedures.Stop();
+    });
+    watch.start(kStopPollMs);
+    if (!c.done) loop.exec();
+    return result.code;
 }

@@ -4,6 +4,7 @@
 // and the same identification and image checks as the program.
 #include "comm/CloneProcedures.h"
 #include "comm/CloneSession.h"
+#include "comm/GuardedWrite.h"
 
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@ constexpr int kCliFileErrorBase = 20;   // 20 + file error 1-9 (opening or savin
 constexpr int kCliWriteRefused = 30;    // the radio cannot hold the image
 constexpr int kCliNoChannel = 31;       // write: no channel of the image is in use
 constexpr int kCliDataError = 32;       // the warning check found an error (check --warnings, write)
+constexpr int kCliBackupFailed = 33;    // write: the backup could not be saved, nothing written
+constexpr int kCliVerifyFailed = 34;    // write: the read-back differs from what was written
 constexpr int kCliCancelled = 130;      // stopped by Ctrl+C (SIGINT) or SIGTERM, as a shell counts it
 // Usage errors use kCliUsageError (64).
 
@@ -50,6 +53,10 @@ public:
     // Reads ranges into image (all of image replaced, also on failure).
     int Read(AddressRangeList ranges, EepromImage& image);
     int Write(const EepromImage& image, AddressRangeList ranges);
+    // Backup, write and verify as options say; the clone result code of
+    // the failing step or a guardcode (result tells more).
+    int WriteGuarded(const EepromImage& image, AddressRangeList ranges, const GuardedWriteOptions& options,
+                     GuardedWriteResult& result);
     // A stop was asked for (the signal may come between operations).
     bool StopRequested() const;
     // Says "Cancelled." and gives clonecode::kCancelled: for a stop that

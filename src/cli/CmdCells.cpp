@@ -1,10 +1,12 @@
 // ktr3300-cli get / set: read and edit the settings of a clone data file
 // cell by cell, through the same cell dispatcher as the program's sheets.
+#include "cli/ChannelCsv.h"
 #include "cli/CloneCli.h"
 #include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
 
 #include "base/NotificationHub.h"
+#include "base/RegularFile.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
 #include "cells/CellHost.h"
@@ -14,6 +16,7 @@
 #include "definitions/ChoiceIndex.h"
 #include "definitions/NameTables.h"
 #include "definitions/SheetLayout.h"
+#include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "radio/RecordListBuffer.h"
 #include "shell/RadioModel.h"
@@ -21,6 +24,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -442,6 +446,219 @@ int RunSet(CliContext& ctx) {
     }
     return 0;
 }
+
+int ImportUsage(const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "ktr3300-cli import-channels: %s\n", why.c_str());
+    std::fprintf(stderr, "usage: ktr3300-cli import-channels FILE CSV -o OUT\n");
+    return kCliUsageError;
+}
+
+bool AllDigits(const std::string& text, size_t most) {
+    return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// One CSV row as the cells it is typed into, in the order a user would
+// type them (the receive frequency first: it brings an empty row to life).
+bool RowAssignments(const std::vector<std::string>& f, int row, std::vector<Assignment>& out, std::string& why) {
+    auto cell = [row](int label) {
+        CellName name;
+        name.category = ct::CT_Mch;
+        name.label = label;
+        name.index = row;
+        name.given = std::string("CT_Mch.") + LabelName(label) + "[" + std::to_string(row) + "]";
+        return name;
+    };
+    auto add = [&](int label, const std::string& text, std::optional<int> choice = std::nullopt) {
+        Assignment a;
+        a.cell = cell(label);
+        a.text = text;
+        a.choice = choice;
+        out.push_back(a);
+    };
+    // Hz as the MHz text a user types; the codec checks range and raster.
+    auto frequency = [&](const std::string& hz, const char* column, int label) {
+        if (!AllDigits(hz, 10)) {
+            why = std::string(column) + " must be a frequency in Hz";
+            return false;
+        }
+        const long long value = std::stoll(hz);
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld.%06lld", value / 1000000, value % 1000000);
+        add(label, text);
+        return true;
+    };
+    auto tone = [&](const std::string& t, const char* column, int label) {
+        if (t == "off") {
+            add(label, "off");
+        } else if (t.size() >= 2 && t[0] == 'C' && AllDigits(t.substr(1), 3)) {
+            add(label, t, std::stoi(t.substr(1)));  // the CTCSS list position
+        } else if (t.size() == 5 && t[0] == 'D') {
+            add(label, t.substr(1));  // "023N" as typed
+        } else {
+            why = std::string(column) + " must be off, C<list position> or D<code><N|I>, not '" + t + "'";
+            return false;
+        }
+        return true;
+    };
+    auto flag = [&](const std::string& v, const char* column, int label) {
+        if (v != "0" && v != "1") {
+            why = std::string(column) + " must be 0 or 1";
+            return false;
+        }
+        add(label, v, v == "1" ? 1 : 0);
+        return true;
+    };
+    if (!frequency(f[2], "rx_hz", cl::CL_Mch_Freq_R) || !frequency(f[3], "tx_hz", cl::CL_Mch_Freq_T) ||
+        !tone(f[4], "rx_tone", cl::CL_Mch_CTone_R) || !tone(f[5], "tx_tone", cl::CL_Mch_CTone_T))
+        return false;
+    add(cl::CL_Mch_Text, f[6]);
+    if (!flag(f[7], "inhibit", cl::CL_Mch_Inh) || !flag(f[8], "tx_inhibit", cl::CL_Mch_TxInh)) return false;
+    // Lists 0-9 are the members 1-10 of the scan list editor.
+    std::string members;
+    for (char c : f[9]) {
+        if (c < '0' || c > '9') {
+            why = "scan_lists must be digits 0-9";
+            return false;
+        }
+        members += (members.empty() ? "" : ",") + std::to_string(c - '0' + 1);
+    }
+    add(cl::CL_Mch_ScanList, members);
+    return true;
+}
+
+int RunImportChannels(CliContext& ctx) {
+    std::string file, csv, out;
+    for (size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        if (a == "-o") {
+            if (i + 1 >= ctx.args.size()) return ImportUsage("-o needs a file name");
+            out = ctx.args[++i];
+        } else if (file.empty()) {
+            file = a;
+        } else if (csv.empty()) {
+            csv = a;
+        } else {
+            return ImportUsage("one file and one CSV file only");
+        }
+    }
+    if (file.empty() || csv.empty() || out.empty()) return ImportUsage("FILE, CSV and -o OUT are needed");
+
+    std::FILE* in = OpenRegularFileForReading(csv);
+    if (!in) {
+        std::fprintf(stderr, "ktr3300-cli import-channels: cannot open '%s'\n", csv.c_str());
+        return kCliFileErrorBase + ToInt(FileError::FileOpen);
+    }
+    std::vector<std::string> lines;
+    {
+        std::string line;
+        bool tooLong = false;
+        for (int c; (c = std::fgetc(in)) != EOF;) {
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                lines.push_back(line);
+                line.clear();
+            } else if (line.size() < 4096) {
+                line.push_back(static_cast<char>(c));
+            } else {
+                tooLong = true;
+            }
+        }
+        std::fclose(in);
+        if (!line.empty()) lines.push_back(line);
+        if (tooLong || lines.size() > 100000) {
+            std::fprintf(stderr, "%s: not a channel list (lines too long or too many)\n", csv.c_str());
+            return kRefused;
+        }
+    }
+
+    EnsureApp();
+    Session session;
+    if (const int rc = session.Open(file)) return rc;
+    const ModelType model = session.doc.model;
+    const bool bankMode = !(session.doc.working.GetByte(0x61) & 0x04);
+
+    // Every refused row is told; one refusal keeps the whole import out.
+    int refusals = 0;
+    auto refuse = [&](size_t lineNo, const std::string& why) {
+        std::fprintf(stderr, "%s:%zu: %s\n", csv.c_str(), lineNo, why.c_str());
+        ++refusals;
+    };
+    if (lines.empty() || lines[0] != kChannelCsvHeader) {
+        refuse(1, std::string("the first line must be the header ") + kChannelCsvHeader);
+    } else {
+        std::set<int> seen;
+        for (size_t n = 1; n < lines.size(); ++n) {
+            const size_t lineNo = n + 1;
+            if (lines[n].empty()) continue;
+            std::vector<std::string> f;
+            if (!SplitCsvLine(lines[n], f) || f.size() != 10) {
+                refuse(lineNo, "a row has 10 fields (a name in double quotes may hold commas)");
+                continue;
+            }
+            if (!AllDigits(f[0], 6) || std::stoi(f[0]) >= ChannelCountOf(model)) {
+                refuse(lineNo, "row must be a channel row 0-" + std::to_string(ChannelCountOf(model) - 1) + " of " +
+                                   ModelName(model));
+                continue;
+            }
+            const int row = std::stoi(f[0]);
+            if (!seen.insert(row).second) {
+                refuse(lineNo, "row " + f[0] + " is listed twice");
+                continue;
+            }
+            const std::string bank = bankMode ? std::to_string(row / 16) : "";
+            if (f[1] != bank) {
+                refuse(lineNo, bankMode ? "row " + f[0] + " is in bank " + bank
+                                        : std::string("the file is in free channel mode: bank stays empty"));
+                continue;
+            }
+            std::vector<Assignment> cells;
+            std::string why;
+            if (!RowAssignments(f, row, cells, why)) {
+                refuse(lineNo, why);
+                continue;
+            }
+            const EepromImage before = session.doc.working;
+            bool ok = true;
+            for (const auto& a : cells) {
+                if (!Apply(session, a, why)) {
+                    refuse(lineNo, std::string(LabelName(a.cell.label)) + ": " + why);
+                    ok = false;
+                    break;
+                }
+            }
+            // What the cells stored must read back as the very line: anything
+            // else (a name with characters the radio has not) is refused too.
+            if (ok) {
+                const std::string stored = ChannelCsvLine(session.doc.working, model, row);
+                if (stored != lines[n]) {
+                    refuse(lineNo, "the radio would hold this row as: " + stored);
+                    ok = false;
+                }
+            }
+            if (!ok) session.doc.working.Assign(before);
+        }
+    }
+    if (refusals > 0) {
+        std::fprintf(stderr, "ktr3300-cli import-channels: %d row(s) refused, nothing written to %s\n", refusals,
+                     out.c_str());
+        return kRefused;
+    }
+    PrepareImage(session.doc.working, session.doc.initial, model);
+    const FileError saved = SaveCloneDataFile(out, session.doc.working, model, false);
+    if (saved != FileError::None) {
+        PrintFileError(saved);
+        return kCliFileErrorBase + ToInt(saved);
+    }
+    return 0;
+}
+
+CliRegistrar importReg{{"import-channels", "import-channels FILE CSV -o OUT",
+                        "type the channel rows of CSV (the columns `channels` prints) into the channels of "
+                        "FILE through the same cells as the program's sheets, and save the result to OUT; rows "
+                        "not listed stay as they are. Any refused row is told with its line number and reason, "
+                        "exit 65 and OUT is not written; 20 + file error when a file cannot be opened or "
+                        "written, 64 for a wrong command line",
+                        &RunImportChannels}};
 
 CliRegistrar getReg{{"get", "get FILE CELL [CELL...] | get --sheet REF FILE",
                      "print cells of a clone data file: CELL, a tab, the text the program shows, a tab, and "

@@ -11,12 +11,24 @@
 #include "shell/WarningCheckList.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
+constexpr const char* kUsage = "write FILE [--port N | --device PATH] [--high-speed] [--no-backup] [--no-verify]";
+
 int Run(CliContext& ctx) {
+    // The safety net is on unless switched off.
+    GuardedWriteOptions guard;
+    std::vector<std::string> rest;
+    for (const std::string& a : ctx.args) {
+        if (a == "--no-backup") guard.backup = false;
+        else if (a == "--no-verify") guard.verify = false;
+        else rest.push_back(a);
+    }
     CloneCliOptions options;
-    if (!ParseCloneOptions(ctx.args, false, options) || options.positional.size() != 1) {
-        std::fprintf(stderr, "usage: ktr3300-cli write FILE [--port N | --device PATH] [--high-speed]\n");
+    if (!ParseCloneOptions(rest, false, options) || options.positional.size() != 1) {
+        std::fprintf(stderr, "usage: ktr3300-cli %s\n", kUsage);
         return kCliUsageError;
     }
     EepromImage image;
@@ -57,15 +69,30 @@ int Run(CliContext& ctx) {
     }
     // Normalised once more right before the write, as the program does.
     PrepareImage(doc.working, doc.initial, model);
-    const int written = session.Write(doc.working, ChooseWriteRanges(model, session.Identity(), false));
-    if (written == clonecode::kOk) std::printf("ok\n");
+    // Backup and verify read what the program would read from this radio.
+    guard.readRanges = ChooseReadRanges(session.Identity());
+    GuardedWriteResult result;
+    const int written =
+        session.WriteGuarded(doc.working, ChooseWriteRanges(model, session.Identity(), false), guard, result);
+    if (!result.backupPath.empty()) std::fprintf(stderr, "backup %s\n", result.backupPath.c_str());
+    if (written == clonecode::kOk) {
+        if (result.verified) std::fprintf(stderr, "verified\n");
+        std::printf("ok\n");
+        return 0;
+    }
+    if (written == guardcode::kVerifyMismatch) return kCliVerifyFailed;
+    if (written == guardcode::kBackupNotSaved) return kCliBackupFailed;
     return CloneExitStatus(written);
 }
 
-CliRegistrar reg{{"write", "write FILE [--port N | --device PATH] [--high-speed]",
-                  "write a clone data file into the radio; exit status = clone result code "
-                  "(20 + file error when the file cannot be opened, 30 when the radio cannot hold it, "
-                  "31 when no channel is in use, 32 when the warning check finds an error (nothing is sent), "
-                  "130 when stopped by Ctrl+C or SIGTERM: write it again then)",
+CliRegistrar reg{{"write", kUsage,
+                  "write a clone data file into the radio. The warning check runs first; then the radio's "
+                  "memory is read and saved in $XDG_DATA_HOME/Vexo/KT-R3300/backups (default "
+                  "~/.local/share/...; the last 50 kept; --no-backup skips it), and after the write it is "
+                  "read back and compared (--no-verify skips it). "
+                  "Exit status = clone result code (20 + file error when the file cannot be opened, 30 when "
+                  "the radio cannot hold it, 31 when no channel is in use, 32 when the warning check finds "
+                  "an error: nothing is sent, 33 when the backup cannot be saved: nothing written, 34 when "
+                  "the read-back differs, 130 when stopped by Ctrl+C or SIGTERM: write it again then)",
                   &Run}};
 }  // namespace

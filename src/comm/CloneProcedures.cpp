@@ -81,8 +81,9 @@ void CloneProcedures::ShowProgress() {
     repaintTask_.SetInterval(kRepaintMs);
 }
 
-bool CloneProcedures::StartRead(AddressRangeList ranges, Callback onDone, void* owner) {
+bool CloneProcedures::StartRead(AddressRangeList ranges, Callback onDone, void* owner, bool checkImage) {
     if (IsBusy()) return false;
+    checkImage_ = checkImage;
     BeginTransfer(clonecode::kOpRead, ranges, onDone, owner);
     engine_.StartRead(ranges, &CloneProcedures::OnEngineDone, this);
     ShowProgress();
@@ -124,12 +125,13 @@ void CloneProcedures::OnEngineDone(void* self, CloneResult& result) {
     if (!stopped && result.operation == clonecode::kOpInfo) {
         if (p->idCheck_) p->idCheck_(p->idCheckOwner_, result);
         else result.code = clonecode::kWrongRadio;
-    } else if (!stopped && result.operation == clonecode::kOpRead) {
+    } else if (!stopped && result.operation == clonecode::kOpRead && p->checkImage_) {
         if (p->imageCheck_) p->imageCheck_(p->imageCheckOwner_, result);
         else result.code = clonecode::kReadIncomplete;
     }
     ShowCloneError(result.code, p->engine_.PortNumber(), p->DevicePath());
     p->finished_ = true;
+    p->checkImage_ = true;
     if (p->ui_) {
         p->ui_->EnableMainWindow();
         // The dialog that asks about stopping waits for its answer.

@@ -75,7 +75,9 @@ public:
 
     bool IsBusy() const { return engine_.IsBusy(); }
     bool StartInfo(Callback onDone, void* owner);
-    bool StartRead(AddressRangeList ranges, Callback onDone, void* owner);
+    // checkImage false: the image check is skipped, so the result keeps the
+    // engine's code (a backup or verify read wants the bytes as they are).
+    bool StartRead(AddressRangeList ranges, Callback onDone, void* owner, bool checkImage = true);
     bool StartWrite(const EepromImage& image, AddressRangeList ranges, Callback onDone, void* owner);
 
     // The user's Cancel: ends the running operation at once with
@@ -90,6 +92,11 @@ public:
     bool Stop();
     static constexpr const char* kStopWriteQuestion =
         "Stopping now leaves the radio partly written. Write it again before using it. Stop?";
+
+    // Name of the step a longer job is in ("backup", "write", "verify"), for
+    // the progress display; empty: the operation alone.
+    void SetPhase(const std::string& name) { phase_ = name; }
+    const std::string& Phase() const { return phase_; }
 
     // For the progress dialog.
     // The running operation has delivered its result (the dialog may close).
@@ -140,6 +147,8 @@ private:
     // The write question is open: the progress must stay until it is answered.
     bool asking_ = false;
     bool closePending_ = false;
+    bool checkImage_ = true;
+    std::string phase_;
 };
 
 // x range of segment i of a bar area of the given width: the filled part is

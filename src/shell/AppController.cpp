@@ -510,7 +510,8 @@ void AppControllerBase::OnInfoDone(void* self, CloneResult& result) {
 
 AppController::AppController(Preferences& preferences, TextStore& text, NotificationHub& hub)
     : AppControllerBase(preferences, text, hub, 16385) {
-    text_.SetSourceFile(ProgramFolder() + "KTR3300" + ".OVL");
+    // Beside the program in a build, in ../share/ktr3300/ when installed.
+    text_.SetSourceFile(OverlayFileName());
     AppController::SetIdentification();
 }
 
@@ -613,12 +614,18 @@ void AppController::ContinueWrite(bool identified) {
     Clone().SetImageSize(doc_.working.Size());
     PrepareImage(doc_.working);
     if (makerMode_ && Identity().hasCodes) doc_.working.SetByte(2, Identity().RevisionHigh());
-    Clone().StartWrite(doc_.working, ChooseWriteRanges(doc_.model, Identity(), makerMode_),
-                       &AppController::OnWriteDone, this);
+    const AddressRangeList writeRanges = ChooseWriteRanges(doc_.model, Identity(), makerMode_);
+    // Backup and verify read what a read of this radio delivers; a radio
+    // that did not identify itself (maker mode) has no such ranges.
+    GuardedWriteOptions safety = WriteSafetyOf(prefs_);
+    safety.readRanges = ChooseReadRanges(Identity());
+    if (!identified || !RangesCover(safety.readRanges, writeRanges)) safety.backup = safety.verify = false;
+    guardedWrite_.Start(doc_.working, writeRanges, safety, &AppController::OnWriteDone, this);
 }
 
-void AppController::OnWriteDone(void* self, CloneResult& result) {
+void AppController::OnWriteDone(void* self, const GuardedWriteResult& result) {
     auto* c = static_cast<AppController*>(self);
+    // Failures have been told: the clone error, the backup or the verify message.
     if (result.code != clonecode::kOk) return;
     if (c->window_) c->window_->CloseSheet();
     c->Tell(c->text_.GetMessage("GI_Mess_CloneWrite_Succeeded"), PromptIcon::Information);

@@ -13,6 +13,7 @@
 #include "cells/CellHost.h"
 #include "comm/CloneProcedures.h"
 #include "comm/CloneSession.h"
+#include "comm/GuardedWrite.h"
 #include "radio/CloneFile.h"
 #include "radio/RecordListBuffer.h"
 #include "shell/Navigation.h"
@@ -222,8 +223,10 @@ public:
 
 private:
     static void OnWriteInfo(void* self, CloneResult& result);
-    static void OnWriteDone(void* self, CloneResult& result);
+    static void OnWriteDone(void* self, const GuardedWriteResult& result);
     void ContinueWrite(bool identified);
 
     std::string typed_;  // the last characters typed in the About box
+    // The write with backup before and verify after (as the preferences say).
+    GuardedWrite guardedWrite_{Clone()};
 };

@@ -8,3 +8,10 @@ CloneLinkSettings LinkSettingsOf(const Preferences& preferences) {
     link.highSpeed = preferences.comSpeedHigh != 0;
     return link;
 }
+
+GuardedWriteOptions WriteSafetyOf(const Preferences& preferences) {
+    GuardedWriteOptions options;
+    options.backup = preferences.backupBeforeWrite != 0;
+    options.verify = preferences.verifyAfterWrite != 0;
+    return options;
+}

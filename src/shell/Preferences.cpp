@@ -81,6 +81,16 @@ Preferences::Preferences(const std::string& mutexName, const std::string& userPa
     }
     firstInstance_ = true;
     if (!Read() || marker != kValidMarker) ApplyDefaults(screen);
+    ReadWriteSafety();
+}
+
+void Preferences::ReadWriteSafety() {
+    QSettings s(QString::fromStdString(storeFile_), QSettings::IniFormat);
+    // Only a stored 0 switches a step off: a damaged value keeps the safety.
+    auto backup = ReadInt(s, kSetup, "BackupBeforeWrite");
+    backupBeforeWrite = backup && *backup == 0 ? 0 : 1;
+    auto verify = ReadInt(s, kSetup, "VerifyAfterWrite");
+    verifyAfterWrite = verify && *verify == 0 ? 0 : 1;
 }
 
 Preferences::~Preferences() {
@@ -160,6 +170,8 @@ void Preferences::ApplyDefaults(ScreenSize screen) {
     top = (screen.height - height) * 3 / 10;
     splitterV = 200;
     modelType = 0;
+    backupBeforeWrite = 1;
+    verifyAfterWrite = 1;
 }
 
 void Preferences::Write() {
@@ -180,5 +192,7 @@ void Preferences::Write() {
     s.setValue(Key(kWindow, "Height"), height);
     s.setValue(Key(kWindow, "SplitterV"), splitterV);
     s.setValue(Key(kSetup, "ModelType"), static_cast<int>(modelType));
+    s.setValue(Key(kSetup, "BackupBeforeWrite"), backupBeforeWrite ? 1 : 0);
+    s.setValue(Key(kSetup, "VerifyAfterWrite"), verifyAfterWrite ? 1 : 0);
     s.sync();
 }

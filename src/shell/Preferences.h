@@ -54,9 +54,16 @@ public:
     int left = 0, top = 0, width = 0, height = 0;
     int splitterV = 0;
     uint8_t modelType = 0;
+    // A clone write first saves the radio's memory as a backup, and reads
+    // back what it wrote ("Setup/BackupBeforeWrite", "Setup/VerifyAfterWrite";
+    // 1 = on). Not part of the all-or-nothing block: a store from before
+    // they existed stays valid, and they are on unless stored as 0.
+    int backupBeforeWrite = 1;
+    int verifyAfterWrite = 1;
 
 private:
     bool Read();
+    void ReadWriteSafety();
 
     std::string mutexName_, userPath_, machinePath_;
     std::string storeFile_;

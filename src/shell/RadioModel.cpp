@@ -370,7 +370,7 @@ void MarkSaved(ModelDocument& doc) {
 }
 
 std::string InitialFilePath(const ModelDocument& doc, ModelType m) {
-    std::string folder = doc.dataFolder.empty() ? ProgramFolder() : doc.dataFolder;
+    std::string folder = doc.dataFolder.empty() ? DataFolder() : doc.dataFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder + AppText().GetLine("GI_App_InitialFile", static_cast<int>(m));
 }

@@ -18,7 +18,7 @@ struct ModelDocument {
     EepromImage saved;    // the working image as last saved, for the modified check
     std::string fileName;
     bool modified = false;
-    std::string dataFolder;  // folder of the initial files; empty = the program folder
+    std::string dataFolder;  // folder of the initial files; empty = the data folder
 };
 
 // Saved image := working image, not modified.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -315,7 +316,7 @@ TEST_F(CloneCommandsTest, DeviceOptionNamesTheSerialDeviceDirectly) {
     sim.ResetLog();  // the radio is back at 9600 baud after its clone mode ended
     r = RunCli({"write", out, "--device", sim.DevicePath()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(sim.GetLog().commands.back(), 0xE5);
+    EXPECT_TRUE(sim.GetLog().writeEnded);
     EXPECT_EQ(ReadFileBytes(settingsFile), settingsBefore);
 
     // A device that is not there: the port message names the port number and that device.
@@ -344,7 +345,8 @@ TEST_F(CloneCommandsTest, SignalStopsTheOperationLeavesTheFileAndExits130) {
         radio.SetConfig(c);
         radio.SetMemory(SimRadio::MakeValidImage(ModelType::Lmr128));
         const std::vector<std::string> args =
-            k.write ? std::vector<std::string>{"write", toWrite, "--device", radio.DevicePath()}
+            // Without the backup the first data frame comes at once.
+            k.write ? std::vector<std::string>{"write", toWrite, "--device", radio.DevicePath(), "--no-backup"}
                     : std::vector<std::string>{"read", "--device", radio.DevicePath(), "-o", output};
         // Under way: the read request heard, or the first data frame written.
         auto ready = [&] {
@@ -363,6 +365,105 @@ TEST_F(CloneCommandsTest, SignalStopsTheOperationLeavesTheFileAndExits130) {
         EXPECT_EQ(ReadFileBytes(output), "the user's earlier file\r\n") << k.name;
         EXPECT_FALSE(radio.GetLog().writeEnded) << k.name << ": a stopped write never sends its end";
     }
+}
+
+// The backups a write left behind.
+std::vector<std::string> Backups(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Count(const std::vector<uint8_t>& commands, uint8_t command) {
+    return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+}
+
+// A write first saves what the radio holds, then writes, then reads back and
+// compares; the switches leave out either step.
+TEST_F(CloneCommandsTest, WriteBacksUpTheRadioAndVerifiesWhatItWrote) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        bool backup;
+        bool verify;
+    } const cases[] = {
+        {"both", {}, true, true},
+        {"no backup", {"--no-backup"}, false, true},
+        {"no verify", {"--no-verify"}, true, false},
+        {"neither", {"--no-backup", "--no-verify"}, false, false},
+    };
+    const EepromImage before = SimRadio::MakeValidImage(ModelType::Pmr256);
+    const std::string file = SaveFile(SimRadio::MakeValidImage(ModelType::Lmr256), "in.dat");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(port.BackupFolder());
+        sim.SetMemory(before);
+        sim.ResetLog();
+        std::vector<std::string> args = {"write", file, "--port", "3"};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        const CommandResult r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out, "ok\n") << c.name;
+        const std::vector<uint8_t> commands = sim.GetLog().commands;
+        EXPECT_EQ(Count(commands, 0xE2), (c.backup ? 1 : 0) + (c.verify ? 1 : 0)) << c.name;
+        EXPECT_EQ(Count(commands, 0xE3), 1) << c.name;
+        // The backup read comes before the write request, the verify read after its end.
+        if (c.backup) EXPECT_EQ(commands[1], 0xE2) << c.name;
+        if (c.verify) EXPECT_EQ(commands.back(), 0xE2) << c.name;
+        EXPECT_EQ(r.err.find("verified\n") != std::string::npos, c.verify) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.err.find("verify 100%") != std::string::npos, c.verify) << c.name;
+        EXPECT_EQ(r.err.find("backup 100%") != std::string::npos, c.backup) << c.name;
+
+        const std::vector<std::string> backups = Backups(port.BackupFolder());
+        ASSERT_EQ(backups.size(), c.backup ? 1u : 0u) << c.name;
+        if (!c.backup) continue;
+        const std::string name = std::filesystem::path(backups[0]).filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}-\d{6}-Pmr256\.dat)"))) << name;
+        EXPECT_NE(r.err.find("backup " + backups[0] + "\n"), std::string::npos) << r.err;
+        // The backup holds the radio's memory from before the write.
+        EepromImage saved;
+        saved.Resize(map::kMapSize);
+        ASSERT_EQ(OpenCloneDataFile(backups[0], saved, false), FileError::None);
+        EXPECT_EQ(std::memcmp(saved.Data(), before.Data(), 0x4000), 0) << c.name;
+    }
+}
+
+// A radio whose memory keeps one byte wrong: the write "succeeds" on the
+// wire, the verify names the address, and there is no "ok".
+TEST_F(CloneCommandsTest, VerifyNamesTheAddressARadioStoredWrongly) {
+    SimRadio::Config c = sim.GetConfig();
+    c.fault = SimRadio::Fault::StoreWrongByte;
+    c.faultParam = 0x1234;
+    sim.SetConfig(c);
+    const CommandResult r = RunCli({"write", SaveFile(SimRadio::MakeValidImage(ModelType::Lmr256), "in.dat"),
+                                    "--port", "3"});
+    EXPECT_EQ(r.exitCode, 34) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Differing addresses: 1234 (1 byte)"), std::string::npos) << r.err;
+    const std::vector<std::string> backups = Backups(port.BackupFolder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_NE(r.err.find("saved in " + backups[0]), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("verified"), std::string::npos) << r.err;
+}
+
+// No backup, no write: a backup folder that cannot be made stops the write
+// before the radio hears a single write frame.
+TEST_F(CloneCommandsTest, BackupThatCannotBeSavedStopsTheWriteBeforeItStarts) {
+    const EepromImage before = SimRadio::MakeValidImage(ModelType::Pmr256);
+    sim.SetMemory(before);
+    const std::string blocker = dir.File("not-a-folder");
+    WriteFileBytes(blocker, "a file where the data folder should be");
+    const CommandResult r = RunCli(
+        {"write", SaveFile(SimRadio::MakeValidImage(ModelType::Lmr256), "in.dat"), "--port", "3"},
+        {"XDG_DATA_HOME=" + blocker});
+    EXPECT_EQ(r.exitCode, 33) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Nothing was written to the radio."), std::string::npos) << r.err;
+    const SimRadio::Log log = sim.GetLog();
+    EXPECT_EQ(Count(log.commands, 0xE3), 0);
+    EXPECT_EQ(log.dataFramesReceived, 0);
+    EXPECT_EQ(std::memcmp(sim.Memory().Data(), before.Data(), 0x4000), 0);
 }
 
 TEST_F(CloneCommandsTest, UsageAndFileErrors) {

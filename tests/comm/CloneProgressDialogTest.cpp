@@ -1,6 +1,7 @@
 // The "Cloning" dialog and dialog placement (offscreen widgets).
 #include "comm/CloneSession.h"
 #include "comm/ui/CloneProgressDialog.h"
+#include "comm/GuardedWrite.h"
 #include "base/TextStore.h"
 #include "base/PlaceOver.h"
 #include "base/Prompt.h"
@@ -87,6 +88,33 @@ protected:
     CloneProcedures procedures;
     QtCloneUi ui{procedures, &mainWindow};
 };
+
+// A guarded write names its step in the dialog's title, one after the other.
+TEST_F(CloneDialogTest, GuardedWriteShowsItsPhasesInTheTitle) {
+    TempDir backups;
+    GuardedWriteOptions options;
+    options.backupFolder = backups.Path();
+    options.readRanges = ImageRange16K;
+    GuardedWrite guard(procedures);
+    bool done = false;
+    ASSERT_TRUE(guard.Start(SimRadio::MakeValidImage(ModelType::Lmr256), BodyRange16K, options,
+                            [](void* self, const GuardedWriteResult& r) {
+                                EXPECT_EQ(r.code, 0);
+                                *static_cast<bool*>(self) = true;
+                            },
+                            &done));
+    std::vector<QString> titles;
+    PumpEventsUntil(
+        [&] {
+            if (CloneProgressDialog* d = ui.Dialog())
+                if (titles.empty() || titles.back() != d->windowTitle()) titles.push_back(d->windowTitle());
+            return done;
+        },
+        60000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("Cloning (backup)"), QStringLiteral("Cloning (write)"),
+                                            QStringLiteral("Cloning (verify)")}));
+}
 
 TEST_F(CloneDialogTest, LayoutAndRefusalToCloseWhileRunning) {
     SimRadio::Config c = sim.GetConfig();

@@ -254,6 +254,46 @@ TEST_F(PreferencesTest, NothingIsWrittenWhenTheMarkerIsNotValid) {
     EXPECT_EQ(Get("Global/BBT").toInt(), 753951);
 }
 
+// Backup and verify of a clone write: on unless stored as 0, and a store
+// from before they existed is still complete.
+TEST_F(PreferencesTest, WriteSafetySwitchesAreOnUnlessStoredOff) {
+    struct Case {
+        QVariant backup, verify;  // invalid: not stored
+        int expectBackup, expectVerify;
+    } const cases[] = {
+        {QVariant(), QVariant(), 1, 1},
+        {0, 1, 0, 1},
+        {1, 0, 1, 0},
+        {QStringLiteral("0"), QStringLiteral("no"), 0, 1},
+        {7, QStringList{QStringLiteral("0")}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Store(kStored);
+        auto s = OpenUserSettings();
+        s->remove(QStringLiteral("Setup/BackupBeforeWrite"));
+        s->remove(QStringLiteral("Setup/VerifyAfterWrite"));
+        if (c.backup.isValid()) s->setValue(QStringLiteral("Setup/BackupBeforeWrite"), c.backup);
+        if (c.verify.isValid()) s->setValue(QStringLiteral("Setup/VerifyAfterWrite"), c.verify);
+        s->sync();
+        s.reset();
+        const std::string trace = c.backup.toString().toStdString() + "/" + c.verify.toString().toStdString();
+        {
+            auto p = Make();
+            EXPECT_EQ(p->comPort, 3) << trace << ": the rest of the store stays valid";
+            EXPECT_EQ(p->backupBeforeWrite, c.expectBackup) << trace;
+            EXPECT_EQ(p->verifyAfterWrite, c.expectVerify) << trace;
+        }
+        EXPECT_EQ(Get("Setup/BackupBeforeWrite").toInt(), c.expectBackup) << trace;
+        EXPECT_EQ(Get("Setup/VerifyAfterWrite").toInt(), c.expectVerify) << trace;
+    }
+    // Switched off by the user: kept across runs.
+    {
+        auto p = Make();
+        p->backupBeforeWrite = 0;
+    }
+    EXPECT_EQ(Make()->backupBeforeWrite, 0);
+}
+
 TEST_F(PreferencesTest, PortDevicesSurviveUntouched) {
     Store(kStored);
     Set("Setup/PortDevice2", QStringLiteral("/dev/ttyACM0"));

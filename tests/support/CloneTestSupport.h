@@ -13,15 +13,21 @@
 #include <string>
 
 // XDG_CONFIG_HOME in a fresh folder whose settings file maps port number
-// `port` to `device` ("Setup/PortDevice<port>").
+// `port` to `device` ("Setup/PortDevice<port>"), and XDG_DATA_HOME in a
+// fresh folder too, so write backups stay out of the user's own.
 class ScopedPortDevice {
 public:
     ScopedPortDevice(int port, const std::string& device);
     const std::string& ConfigFolder() const { return dir_.Path(); }
+    const std::string& DataFolder() const { return data_.Path(); }
+    // Where a write keeps its backups under this data folder.
+    std::string BackupFolder() const { return data_.Path() + "/Vexo/KT-R3300/backups"; }
 
 private:
     TempDir dir_;
     ScopedConfigHome home_;
+    TempDir data_;
+    ScopedEnv dataHome_{"XDG_DATA_HOME", data_.Path()};
 };
 
 // Collects the result handed to a completion callback.

@@ -27,7 +27,10 @@ void CloneProgressBar::paintEvent(QPaintEvent*) {
 
 CloneProgressDialog::CloneProgressDialog(CloneProcedures& procedures, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), procedures_(procedures) {
-    setWindowTitle(QStringLiteral("Cloning"));
+    // A guarded write shows which of its steps runs (backup, write, verify).
+    const std::string& phase = procedures_.Phase();
+    setWindowTitle(phase.empty() ? QStringLiteral("Cloning")
+                                 : QStringLiteral("Cloning (%1)").arg(QString::fromStdString(phase)));
     setAttribute(Qt::WA_DeleteOnClose, false);
     panel_ = new QFrame(this);
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +305,64 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
     EXPECT_EQ(Node("GI_Sheet_Mch_Top")->childCount(), bankFree ? 2 : 17);
     // And the sheet comes back by itself.
     EXPECT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+}
+
+// Clone > Write saves the radio's memory first and reads back what it wrote:
+// success only when the radio holds it; a radio that keeps one byte wrong
+// gets the verify message naming the address, and no success.
+TEST_F(MainWindowTest, CloneWriteBacksUpTheRadioAndVerifiesTheWrite) {
+    struct Case {
+        const char* name;
+        bool wrongByte;
+    } const cases[] = {{"good radio", false}, {"radio keeps 0x1234 wrong", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRadio sim;
+        ASSERT_TRUE(sim.Ok());
+        ScopedPortDevice port{1, sim.DevicePath()};
+        const EepromImage before = SimRadio::MakeValidImage(ModelType::Pmr256);
+        sim.SetMemory(before);
+        if (c.wrongByte) {
+            SimRadio::Config config = sim.GetConfig();
+            config.fault = SimRadio::Fault::StoreWrongByte;
+            config.faultParam = 0x1234;
+            sim.SetConfig(config);
+        }
+        const std::string path = dir.File("write.dat");
+        ASSERT_EQ(SaveCloneDataFile(path, SimRadio::MakeValidImage(ModelType::Lmr256), ModelType::Lmr256, false),
+                  FileError::None);
+        Start(ModelType::Lmr256, {"ktr3300", path});
+        sim.ResetLog();
+        prompt.Clear();
+        prompt.Queue(PromptAnswer::Ok);  // the write confirmation
+        form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Write)->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return prompt.Asked().size() >= 2 && !controller->Clone().IsBusy(); }, 60000));
+        const SimRadio::Log log = sim.GetLog();
+        EXPECT_EQ(std::count(log.commands.begin(), log.commands.end(), 0xE2), 2) << "backup and verify reads";
+        EXPECT_TRUE(log.writeEnded);
+        std::vector<std::string> backups;
+        for (const auto& e : std::filesystem::directory_iterator(port.BackupFolder()))
+            backups.push_back(e.path().string());
+        ASSERT_EQ(backups.size(), 1u);
+        EepromImage saved;
+        saved.Resize(map::kMapSize);
+        ASSERT_EQ(OpenCloneDataFile(backups[0], saved, false), FileError::None);
+        EXPECT_EQ(std::memcmp(saved.Data(), before.Data(), 0x4000), 0) << "the backup holds the radio from before";
+        if (!c.wrongByte) {
+            EXPECT_EQ(prompt.Asked()[1].text, text.GetMessage("GI_Mess_CloneWrite_Succeeded"));
+        } else {
+            EXPECT_EQ(prompt.Asked()[1].icon, PromptIcon::Error);
+            EXPECT_NE(prompt.Asked()[1].text.find("Differing addresses: 1234"), std::string::npos)
+                << prompt.Asked()[1].text;
+            EXPECT_NE(prompt.Asked()[1].text.find(backups[0]), std::string::npos) << prompt.Asked()[1].text;
+            PumpEventsFor(200);
+            for (const auto& asked : prompt.Asked())
+                EXPECT_NE(asked.text, text.GetMessage("GI_Mess_CloneWrite_Succeeded"));
+        }
+        form.reset();
+        controller.reset();
+        prefs.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CloneWriteRefusesARadioThatCannotHoldTheImage) {

@@ -1,4 +1,4 @@
-#include "support/SimRadio.h"
+#include "comm/VirtualRadio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,12 +45,12 @@ void AppendHex(std::vector<uint8_t>& out, int value, bool lower) {
 }
 }  // namespace
 
-double SimRadio::Now() {
+double VirtualRadio::Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-SimRadio::SimRadio() {
+VirtualRadio::VirtualRadio() {
     memory_ = MakeValidImage();
     int slave = -1;
     char name[256] = {};
@@ -70,50 +70,50 @@ SimRadio::SimRadio() {
     thread_ = std::thread([this] { Run(); });
 }
 
-SimRadio::~SimRadio() {
+VirtualRadio::~VirtualRadio() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (master_ >= 0) close(master_);
 }
 
-void SimRadio::SetConfig(const Config& config) {
+void VirtualRadio::SetConfig(const Config& config) {
     std::lock_guard<std::mutex> lock(mutex_);
     config_ = config;
 }
 
-SimRadio::Config SimRadio::GetConfig() {
+VirtualRadio::Config VirtualRadio::GetConfig() {
     std::lock_guard<std::mutex> lock(mutex_);
     return config_;
 }
 
-void SimRadio::SetMemory(const EepromImage& image) {
+void VirtualRadio::SetMemory(const EepromImage& image) {
     std::lock_guard<std::mutex> lock(mutex_);
     memory_.Assign(image);
 }
 
-EepromImage SimRadio::Memory() {
+EepromImage VirtualRadio::Memory() {
     std::lock_guard<std::mutex> lock(mutex_);
     EepromImage copy;
     copy.Assign(memory_);
     return copy;
 }
 
-std::vector<bool> SimRadio::WrittenAddresses() {
+std::vector<bool> VirtualRadio::WrittenAddresses() {
     std::lock_guard<std::mutex> lock(mutex_);
     return written_;
 }
 
-SimRadio::Log SimRadio::GetLog() {
+VirtualRadio::Log VirtualRadio::GetLog() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;
 }
 
-bool SimRadio::Quiet() {
+bool VirtualRadio::Quiet() {
     std::lock_guard<std::mutex> lock(mutex_);
     return line_.empty() && outPending_.empty();
 }
 
-void SimRadio::ResetLog() {
+void VirtualRadio::ResetLog() {
     std::lock_guard<std::mutex> lock(mutex_);
     log_ = Log{};
     written_.clear();
@@ -122,9 +122,10 @@ void SimRadio::ResetLog() {
     echoIndex_ = 0;
     inFrame_ = false;
     frame_.clear();
+    dropSpeedWhenSent_ = false;
 }
 
-bool SimRadio::HangUp(int timeoutMs) {
+bool VirtualRadio::HangUp(int timeoutMs) {
     hangUpRequested_ = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
@@ -137,7 +138,7 @@ bool SimRadio::HangUp(int timeoutMs) {
     return false;
 }
 
-EepromImage SimRadio::MakeValidImage(ModelType model) {
+EepromImage VirtualRadio::MakeValidImage(ModelType model) {
     EepromImage image;
     image.Resize(map::kMapSize);
     for (int a = 0; a < 0x4000; ++a) image.SetByte(a, static_cast<uint8_t>((a * 7 + (a >> 8) * 13) & 0xFF));
@@ -151,13 +152,13 @@ EepromImage SimRadio::MakeValidImage(ModelType model) {
     return image;
 }
 
-int SimRadio::ComputerSpeed() {
+int VirtualRadio::ComputerSpeed() {
     termios t{};
     if (master_ < 0 || tcgetattr(master_, &t) != 0) return 0;
     return SpeedOf(cfgetospeed(&t));
 }
 
-void SimRadio::HangUpNow() {
+void VirtualRadio::HangUpNow() {
     log_.hungUp = true;
     // What is already on its way back arrives; nothing after it.
     for (int tries = 0; !outPending_.empty() && tries < 1000; ++tries) {
@@ -172,7 +173,7 @@ void SimRadio::HangUpNow() {
     outPending_.clear();
 }
 
-void SimRadio::Run() {
+void VirtualRadio::Run() {
     std::vector<uint8_t> buf(4096);
     while (!stop_) {
         int timeoutMs = 20;
@@ -201,6 +202,9 @@ void SimRadio::Run() {
                     if (log_.fromComputer.size() < (1u << 20))
                         log_.fromComputer.insert(log_.fromComputer.end(), buf.begin(), buf.begin() + n);
                     log_.computerBytes += n;
+                    // The speed the bytes were sent at: the program may have
+                    // opened and set up the port since the look above.
+                    cachedSpeed_ = ComputerSpeed();
                 }
                 const double now = Now();
                 const bool paced = config_.paced;
@@ -229,6 +233,10 @@ void SimRadio::Run() {
                     }
                     // A radio at another speed hears only noise.
                     if (cachedSpeed_ == log_.lineBaud) HearByte(b.byte, done);
+                }
+                if (dropSpeedWhenSent_ && line_.empty()) {
+                    dropSpeedWhenSent_ = false;
+                    log_.lineBaud = 9600;
                 }
                 if (master_ >= 0 && !outPending_.empty()) {
                     ssize_t n = write(master_, outPending_.data(), outPending_.size());
@@ -259,12 +267,28 @@ void SimRadio::Run() {
         pollfd p{master_, POLLIN, 0};
         int r = poll(&p, 1, timeoutMs);
         // Without the slave open the master reports a hang-up at once: do not spin.
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool closed = r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!closed) {
+                portClosedSince_ = -1;
+            } else if (portClosedSince_ < 0) {
+                portClosedSince_ = Now();
+            } else if (config_.normalSpeedAfterSession && Now() - portClosedSince_ > 1.0 && line_.empty()) {
+                log_.lineBaud = 9600;
+                pendingBaud_ = 0;
+                dropSpeedWhenSent_ = false;
+                writeMode_ = false;
+                inFrame_ = false;
+                frame_.clear();
+                outPending_.clear();
+            }
+        }
+        if (closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-void SimRadio::HearByte(uint8_t b, double at) {
+void VirtualRadio::HearByte(uint8_t b, double at) {
     if (b == kFe) {
         frame_.assign(1, kFe);
         inFrame_ = true;
@@ -289,7 +313,7 @@ void SimRadio::HearByte(uint8_t b, double at) {
     }
 }
 
-void SimRadio::HandleFrame(double at) {
+void VirtualRadio::HandleFrame(double at) {
     // frame_: FE, destination, source, command, payload (without FD).
     if (frame_.size() < 4 || frame_[1] != kRadio || frame_[2] != kComputer) {
         log_.framesRejected++;
@@ -355,7 +379,9 @@ void SimRadio::HandleFrame(double at) {
         const int address = bytes[0] * 256 + bytes[1], count = bytes[2];
         if (address + count > 0x4000) { log_.checksumErrors++; return; }
         for (int i = 0; i < count; ++i) {
-            memory_.SetByte(address + i, static_cast<uint8_t>(bytes[3 + static_cast<size_t>(i)]));
+            uint8_t value = static_cast<uint8_t>(bytes[3 + static_cast<size_t>(i)]);
+            if (config_.fault == Fault::StoreWrongByte && address + i == config_.faultParam) value ^= 0x01;
+            memory_.SetByte(address + i, value);
             if (written_.size() < 0x4000) written_.resize(0x4000, false);
             written_[static_cast<size_t>(address + i)] = true;
         }
@@ -372,6 +398,7 @@ void SimRadio::HandleFrame(double at) {
         std::vector<uint8_t> body = {0xE6, status};
         if (config_.fault == Fault::EndReplyExtraByte) body.push_back(0x00);
         QueueRadioFrame(body, at);
+        if (config_.normalSpeedAfterSession) dropSpeedWhenSent_ = true;
         return;
     }
     case 0xE8:
@@ -384,14 +411,14 @@ void SimRadio::HandleFrame(double at) {
     }
 }
 
-void SimRadio::QueueRadioFrame(const std::vector<uint8_t>& body, double at) {
+void VirtualRadio::QueueRadioFrame(const std::vector<uint8_t>& body, double at) {
     for (int i = 0; i < config_.leadingFe; ++i) line_.push_back({kFe, false, at});
     for (uint8_t b : {kFe, kFe, kComputer, kRadio}) line_.push_back({b, false, at});
     for (uint8_t b : body) line_.push_back({b, false, at});
     line_.push_back({kFd, false, at});
 }
 
-void SimRadio::QueueReadDump(double at) {
+void VirtualRadio::QueueReadDump(double at) {
     std::vector<AddressRange> ranges = config_.readRange;
     if (ranges.empty()) {
         bool capable = config_.extendedMemory;
@@ -439,4 +466,5 @@ void SimRadio::QueueReadDump(double at) {
         AppendHex(end, count % 256, false);
     }
     QueueRadioFrame(end, at);
+    if (config_.normalSpeedAfterSession) dropSpeedWhenSent_ = true;
 }
