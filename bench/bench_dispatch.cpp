@@ -2,7 +2,6 @@
 // cell of 20 channel columns, display text and marks only (no canvas), as
 // the grid asks for them. Reported per cell and per whole sheet.
 #include "cells/CellDispatcher.h"
-#include "cells/CellHost.h"
 #include "cells/CellLabels.h"
 #include "cells/LabelTable.h"
 #include "definitions/CellSpec.h"
@@ -10,7 +9,7 @@
 #include "definitions/NameTables.h"
 #include "radio/ChannelRecord.h"
 #include "radio/FactoryImage.h"
-#include "radio/RecordListBuffer.h"
+#include "shell/DocumentHost.h"
 #include "support/LineStore.h"
 
 #include <benchmark/benchmark.h>
@@ -40,44 +39,15 @@ std::vector<std::string> Overlay() {
     return lines;
 }
 
-class BenchHost : public CellHost {
-public:
-    explicit BenchHost(ModelType m) : model_(m), image_(BuildFactoryImage(m)), initial_(image_) {}
-    EepromImage& WorkingImage() override { return image_; }
-    const EepromImage& InitialImage() override { return initial_; }
-    ModelType Model() const override { return model_; }
-    bool HasFileName() const override { return true; }
-    RecordListBuffer& Clipboard() override { return clipboard_; }
-    void FileNew() override {}
-    void FileOpen() override {}
-    void FileSave() override {}
-    void FileSaveAs() override {}
-    void OpenRecent(int) override {}
-    void PrintCurrent() override {}
-    void PrintAll() override {}
-    void Exit() override {}
-    void RebuildEditMenu() override {}
-    void SetFontSize(int) override {}
-    void ToggleToolBar() override {}
-    void SelectPort(int) override {}
-    void PortDialog() override {}
-    void CloneRead() override {}
-    void CloneWrite() override {}
-    void CloneInformation() override {}
-    void ChangeModel(ModelType) override {}
-    void About() override {}
-    void HelpContents(const std::string&) override {}
-    void CallSheet(const std::string&) override {}
-    void RequestWarningCheck() override {}
-    void UpdateModified() override {}
-    void RebuildChannelTree() override {}
-    void RefreshBankViews() override {}
-
-private:
-    ModelType model_;
-    EepromImage image_;
-    EepromImage initial_;
-    RecordListBuffer clipboard_;
+// The factory image of a model as a document, served without a window.
+struct BenchDocument {
+    explicit BenchDocument(ModelType m) {
+        doc.model = m;
+        doc.working = BuildFactoryImage(m);
+        doc.initial = doc.working;
+    }
+    ModelDocument doc;
+    DocumentHost host{doc};
 };
 
 // The columns of a realistic memory sheet.
@@ -89,7 +59,8 @@ const int kColumns[] = {cl::CL_Mch_No,   cl::CL_Mch_CH_Atr,   cl::CL_Mch_Inh,   
 
 void BM_PaintMemorySheet(benchmark::State& state) {
     const auto model = static_cast<ModelType>(state.range(0));
-    BenchHost host(model);
+    BenchDocument bench(model);
+    DocumentHost& host = bench.host;
     ChannelRecord setup(&host.WorkingImage());
     // Most channels in use, a few empty ones as in a real radio.
     for (int row = 0; row < 256; ++row) {

@@ -9,7 +9,7 @@
 #include "base/RegularFile.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
-#include "cells/CellHost.h"
+#include "shell/DocumentHost.h"
 #include "cells/CellLabels.h"
 #include "definitions/CellDialogs.h"
 #include "definitions/CellSpec.h"
@@ -38,41 +38,12 @@ constexpr uint8_t kStatusLine = 4;  // the notification that carries refusal rea
 // The document of one command: the file's image adopted as File Open does.
 // Commands and view events of the program have no meaning here; the dialog
 // of a cell is only noted, so that "@N" can answer it as the program would.
-class CliHost : public CellHost, public CellDialogs {
+class CliHost : public DocumentHost, public CellDialogs {
 public:
-    explicit CliHost(ModelDocument& doc) : doc_(doc) {}
+    explicit CliHost(ModelDocument& doc) : DocumentHost(doc) {}
 
-    EepromImage& WorkingImage() override { return doc_.working; }
-    const EepromImage& InitialImage() override { return doc_.initial; }
-    ModelType Model() const override { return doc_.model; }
     bool HasFileName() const override { return true; }
-    RecordListBuffer& Clipboard() override { return clipboard_; }
     CellDialogs* DialogsFor(const CellContext&) override { return this; }
-
-    void FileNew() override {}
-    void FileOpen() override {}
-    void FileSave() override {}
-    void FileSaveAs() override {}
-    void OpenRecent(int) override {}
-    void PrintCurrent() override {}
-    void PrintAll() override {}
-    void Exit() override {}
-    void RebuildEditMenu() override {}
-    void SetFontSize(int) override {}
-    void ToggleToolBar() override {}
-    void SelectPort(int) override {}
-    void PortDialog() override {}
-    void CloneRead() override {}
-    void CloneWrite() override {}
-    void CloneInformation() override {}
-    void ChangeModel(ModelType) override {}
-    void About() override {}
-    void HelpContents(const std::string&) override {}
-    void CallSheet(const std::string&) override {}
-    void RequestWarningCheck() override {}
-    void UpdateModified() override {}
-    void RebuildChannelTree() override {}
-    void RefreshBankViews() override {}
 
     // The dialog a cell asked for.
     enum class Opened { None, List, Bits, Text, Dots };
@@ -90,10 +61,6 @@ public:
         opened = Opened::Text;
     }
     void OpenDotEditor(CellContext&, const std::string&, int) override { opened = Opened::Dots; }
-
-private:
-    ModelDocument& doc_;
-    RecordListBuffer clipboard_;
 };
 
 // Collects the reasons the codecs give for refusing an input.

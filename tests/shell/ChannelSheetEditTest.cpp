@@ -3,13 +3,12 @@
 // means it to, and the edit lands in the image.
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
-#include "cells/CellHost.h"
 #include "cells/CellLabels.h"
 #include "definitions/ChoiceIndex.h"
 #include "definitions/ui/SheetPage.h"
 #include "radio/ChannelRecord.h"
 #include "radio/EepromImage.h"
-#include "radio/RecordListBuffer.h"
+#include "shell/DocumentHost.h"
 #include "support/RecordTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -38,43 +37,15 @@ public:
     testing::AddGlobalTestEnvironment(new WidgetAppEnvironment);
 
 // A document and nothing else: no dialogs, commands do nothing.
-class DocumentHost : public CellHost {
-public:
-    explicit DocumentHost(ModelType m) : model(m), image(ShippedInitialImage(m)), initial(ShippedInitialImage(m)) {}
-    ModelType model;
-    EepromImage image;
-    EepromImage initial;
-    RecordListBuffer clipboard;
-
-    EepromImage& WorkingImage() override { return image; }
-    const EepromImage& InitialImage() override { return initial; }
-    ModelType Model() const override { return model; }
-    bool HasFileName() const override { return false; }
-    RecordListBuffer& Clipboard() override { return clipboard; }
-    void FileNew() override {}
-    void FileOpen() override {}
-    void FileSave() override {}
-    void FileSaveAs() override {}
-    void OpenRecent(int) override {}
-    void PrintCurrent() override {}
-    void PrintAll() override {}
-    void Exit() override {}
-    void RebuildEditMenu() override {}
-    void SetFontSize(int) override {}
-    void ToggleToolBar() override {}
-    void SelectPort(int) override {}
-    void PortDialog() override {}
-    void CloneRead() override {}
-    void CloneWrite() override {}
-    void CloneInformation() override {}
-    void ChangeModel(ModelType) override {}
-    void About() override {}
-    void HelpContents(const std::string&) override {}
-    void CallSheet(const std::string&) override {}
-    void RequestWarningCheck() override {}
-    void UpdateModified() override {}
-    void RebuildChannelTree() override {}
-    void RefreshBankViews() override {}
+struct ShippedDocument {
+    explicit ShippedDocument(ModelType m) {
+        doc.model = m;
+        doc.working = ShippedInitialImage(m);
+        doc.initial = ShippedInitialImage(m);
+    }
+    ModelDocument doc;
+    DocumentHost host{doc};
+    EepromImage& image = doc.working;
 };
 
 // The shipped overlay as the program's text for the lifetime of the object.
@@ -91,13 +62,13 @@ TEST(ChannelSheetEdit, TypingIntoAnEmptyChannelsNameStartsAtItsReceiveFrequency)
     ShippedOverlay overlay;
     ASSERT_TRUE(overlay.loaded);
     TextStore& store = overlay.store;
-    DocumentHost host(model);
+    ShippedDocument shipped(model);
     ChoiceIndex choices(&store);
-    CellDispatcher dispatcher(host, store, choices);
+    CellDispatcher dispatcher(shipped.host, store, choices);
 
     SheetEnvironment env;
     env.model = model;
-    env.image = &host.image;
+    env.image = &shipped.image;
     SheetPage page(nullptr, nullptr, 0, 0, store, "GI_Sheet_Mch_Lmr", nullptr, SheetKind::ProductMemoryChannel, env);
     page.SetOptions("Bank 16,0,0");
     page.SetCellServer(&dispatcher);
@@ -108,7 +79,7 @@ TEST(ChannelSheetEdit, TypingIntoAnEmptyChannelsNameStartsAtItsReceiveFrequency)
     QApplication::processEvents();
 
     const int row = 3;
-    ChannelRecord before(&host.image);
+    ChannelRecord before(&shipped.image);
     before.LoadRecord(ChannelKindOf(model), row);
     ASSERT_FALSE(before.used) << "the initial image's channels start empty";
 
@@ -127,12 +98,12 @@ TEST(ChannelSheetEdit, TypingIntoAnEmptyChannelsNameStartsAtItsReceiveFrequency)
     QTest::keyClick(page.Editor(), Qt::Key_Return);
     EXPECT_FALSE(page.EditorShown());
 
-    ChannelRecord after(&host.image);
+    ChannelRecord after(&shipped.image);
     after.LoadRecord(ChannelKindOf(model), row);
     EXPECT_TRUE(after.used);
     EXPECT_EQ(after.rxFrequency, 145500000);
     EXPECT_EQ(after.txFrequency, 145500000);
-    ChannelRecord neighbour(&host.image);
+    ChannelRecord neighbour(&shipped.image);
     neighbour.LoadRecord(ChannelKindOf(model), row + 1);
     EXPECT_FALSE(neighbour.used);
 
