@@ -219,6 +219,24 @@ QIcon ImageList::Icon(int index) const {
     return icons_[static_cast<size_t>(index)];
 }
 
+QIcon ImageList::Overlaid(int index, int overlay) const {
+    const QIcon base = Icon(index);
+    if (overlay < 0) return base;
+    QIcon combined;
+    for (int scale : {1, 2}) {
+        QPixmap pm(size_ * scale, size_ * scale);
+        pm.fill(Qt::transparent);
+        pm.setDevicePixelRatio(scale);
+        QPainter p(&pm);
+        base.paint(&p, QRect(0, 0, size_, size_));
+        const int half = size_ / 2 + 1;
+        Icon(overlay).paint(&p, QRect(size_ - half, size_ - half, half, half));
+        p.end();
+        combined.addPixmap(pm);
+    }
+    return combined;
+}
+
 void ImageList::Draw(QPainter& painter, const QPoint& at, int index) const {
     if (index < 0 || index >= Count()) return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

@@ -15,6 +15,9 @@ public:
     int Height() const { return size_; }
     // An empty icon for an index outside the list.
     QIcon Icon(int index) const;
+    // Picture `index` with picture `overlay` drawn small over its lower right
+    // corner (the tree's warning marks); overlay < 0: the picture alone.
+    QIcon Overlaid(int index, int overlay) const;
     // Draws picture `index` with its top-left corner at `at`, size x size.
     void Draw(class QPainter& painter, const QPoint& at, int index) const;
 

@@ -169,23 +169,5 @@ void TreeBuilder::ClearChildren(QTreeWidgetItem* node) {
 void TreeBuilder::SetOverlay(QTreeWidgetItem* node, int overlay) {
     const CellSpec* cell = CellOf(node);
     if (cell == nullptr || icons_ == nullptr) return;
-    const QIcon base = icons_->Icon(cell->imageIndex);
-    if (overlay < 0) {
-        node->setIcon(0, base);
-        return;
-    }
-    const int size = icons_->Height();
-    QIcon combined;
-    for (int scale : {1, 2}) {
-        QPixmap pm(size * scale, size * scale);
-        pm.fill(Qt::transparent);
-        pm.setDevicePixelRatio(scale);
-        QPainter p(&pm);
-        base.paint(&p, QRect(0, 0, size, size));
-        const int half = size / 2 + 1;
-        icons_->Icon(overlay == 0 ? kTreeWarnE : kTreeWarnW).paint(&p, QRect(size - half, size - half, half, half));
-        p.end();
-        combined.addPixmap(pm);
-    }
-    node->setIcon(0, combined);
+    node->setIcon(0, icons_->Overlaid(cell->imageIndex, overlay < 0 ? -1 : overlay == 0 ? kTreeWarnE : kTreeWarnW));
 }
