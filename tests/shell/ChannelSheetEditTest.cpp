@@ -20,21 +20,8 @@
 
 namespace {
 
-// The sheet needs a widget application; made before any test of this
-// program asks for a plain core application.
-class WidgetAppEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance() != nullptr) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_shell";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-};
-[[maybe_unused]] testing::Environment* const kWidgetEnv =
-    testing::AddGlobalTestEnvironment(new WidgetAppEnvironment);
+// The sheet needs a widget application: ShellGuiEnv.cpp makes it for this
+// whole test program.
 
 // A document and nothing else: no dialogs, commands do nothing.
 struct ShippedDocument {

@@ -42,18 +42,7 @@
 
 namespace {
 
-class GuiApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance() != nullptr) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_shell";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kGuiEnv = ::testing::AddGlobalTestEnvironment(new GuiApp);
+// The QApplication of this test program is made by ShellGuiEnv.cpp.
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     QElapsedTimer clock;
