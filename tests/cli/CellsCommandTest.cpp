@@ -52,7 +52,7 @@ TEST(GetCommand, ChannelCellsFollowTheFilesBankMode) {
     EXPECT_EQ(r.out, "CT_Mch.CL_Mch_No[17]\t1- 2\t-\n"
                      "CL_Bank_UsedQty[1]\t2\t-\n"
                      "CL_Bank_UsedTotal\t4\t-\n"
-                     "CT_Mch.CL_Mch_No[16]\t\t-\n");  // an empty channel shows nothing
+                     "CT_Mch.CL_Mch_No[16]\t1- 1\t-\n");  // an empty channel still shows its number
     r = RunCli({"get", free, "CT_Mch.CL_Mch_No[17]", "CL_Bank_UsedQty[1]"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "CT_Mch.CL_Mch_No[17]\t18\t-\nCL_Bank_UsedQty[1]\t---\t-\n");
@@ -120,7 +120,7 @@ TEST(GetCommand, SheetPrintsEveryBoundCellInRowOrder) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "CT_Null.CL_Bank_UsedTotal[0]\t2\t-\n"
                      "CT_Null.CL_KeyDisp_Contrast[0]\t16\t-\n"
-                     "CT_Mch.CL_Mch_No[0]\t\t-\n"
+                     "CT_Mch.CL_Mch_No[0]\t0- 1\t-\n"
                      "CL_Misc_ChNo_1Base[0]\t1\t-\n"
                      "CT_Mch.CL_Mch_No[1]\t0- 2\t-\n"
                      "CL_Misc_ChNo_1Base[1]\t2\t-\n"
