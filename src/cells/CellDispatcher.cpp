@@ -19,6 +19,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -153,6 +154,8 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
     const bool keyPresent = ctx.key != kKeyNone;
     const bool commitPresent = ctx.commitMode != kCommitNone;
     const bool popupPresent = ctx.menuCommand != 0;
+    const int popupCommand = ctx.menuCommand;
+    int popupRows = (ctx.selectionFlags & kSelectionExists) ? std::abs(ctx.selectionLast - ctx.selectionFirst) + 1 : 1;
 
     // 7: pop-up menu commands.
     RowEdit edit;
@@ -177,6 +180,8 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
             ctx.selectionFlags = selection.selectionFlags;
             ctx.selectionFirst = selection.selectionFirst;
             ctx.selectionLast = selection.selectionLast;
+            // Paste selects what it pasted: that is the count worth naming.
+            if (edit == RowEdit::Paste) popupRows = std::abs(selection.selectionLast - selection.selectionFirst) + 1;
             if (selection.redirect) {
                 ctx.redirect = 1;
                 ctx.resultIndex = selection.resultIndex;
@@ -236,6 +241,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
     if (keyPresent || commitPresent || popupPresent) {
         host_.RequestWarningCheck();
         host_.UpdateModified();
+        host_.CellActionDone(ctx, popupCommand, popupRows);
     }
     return call.result;
 }

@@ -85,6 +85,12 @@ public:
     // Marks the document modified when the working image differs from the
     // image as last loaded or saved (never clears the mark).
     virtual void UpdateModified() = 0;
+    // A user action on a cell has been served (after UpdateModified): the
+    // place where every edit of the working image passes, for the undo
+    // history. popupCommand is the pop-up command the action ran (0: a key,
+    // a typed text or a dialog choice); rows is the number of rows the
+    // command worked on (the selection, or the clipboard for Paste).
+    virtual void CellActionDone(const CellContext& ctx, int popupCommand, int rows) {}
     virtual void RebuildChannelTree() = 0;
     virtual void RefreshBankViews() = 0;
     virtual void RefreshDebugWindow() {}

@@ -15,6 +15,7 @@
 #include "comm/CloneSession.h"
 #include "radio/CloneFile.h"
 #include "radio/RecordListBuffer.h"
+#include "shell/ImageHistory.h"
 #include "shell/Navigation.h"
 #include "shell/RadioModel.h"
 
@@ -116,6 +117,15 @@ public:
     void PeriodicTick();
     bool WarningCheckPending() const { return pendingWarningCheck_.IsRunning(); }
 
+    // --- undo and redo of the working image
+    ImageHistory& EditHistory() { return *editHistory_; }
+    // Ends an open in-place edit first, so that it is what Undo takes back.
+    void UndoEdit();
+    void RedoEdit();
+    // "Paste 4 channels", "Receive frequency of channel 5": the name of the
+    // action a served cell call was.
+    std::string DescribeCellAction(const CellContext& ctx, int popupCommand, int rows);
+
     // --- CellHost
     EepromImage& WorkingImage() override { return doc_.working; }
     const EepromImage& InitialImage() override { return doc_.initial; }
@@ -153,6 +163,7 @@ public:
     void CallSheet(const std::string& reference) override;
     void RequestWarningCheck() override;
     void UpdateModified() override;
+    void CellActionDone(const CellContext& ctx, int popupCommand, int rows) override;
     void RebuildChannelTree() override;
     void RefreshBankViews() override;
 
@@ -201,6 +212,7 @@ private:
     SheetHistory history_;
     std::unique_ptr<ChoiceIndex> choices_;
     std::unique_ptr<CellDispatcher> dispatcher_;
+    std::unique_ptr<ImageHistory> editHistory_;
     QObject guard_;  // context of the deferred continuations
 };
 

@@ -6,6 +6,7 @@
 
 class CellDialogs;
 class CloneUi;
+struct CellContext;
 
 class AppWindow {
 public:
@@ -49,6 +50,10 @@ public:
     virtual void ShowCloneInformation() = 0;
     virtual void ShowMakerPanel(const std::string& text) = 0;
     virtual void SetStatusMessage(unsigned textColour, unsigned backColour, const std::string& text) = 0;
+
+    // The heading a user reads for the cell ("Receive frequency"); "" when
+    // the window cannot tell (no sheet shows it).
+    virtual std::string CellHeading(const CellContext&) { return {}; }
 
     virtual CellDialogs* Dialogs() = 0;
     virtual CloneUi* CloneWindowSide() = 0;

@@ -5,6 +5,8 @@
 #include "base/Prompt.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
+#include "cells/CellLabels.h"
+#include "definitions/CellHeading.h"
 #include "comm/ui/CloneProgressDialog.h"
 #include "definitions/CellSpec.h"
 #include "definitions/ui/FontConvert.h"
@@ -29,7 +31,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QUndoStack>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -122,6 +126,7 @@ void TForm1::BuildControls() {
     CellServer* server = &controller_.Dispatcher();
     menu_ = std::make_unique<MenuBuilder>(menuBar(), text_, "GI_Menu_Main", server, &ToolbarIcons());
     menu_->Refresh();
+    InstallUndoItems();
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("mainToolBar");
     toolBar_->setMovable(false);
@@ -406,6 +411,60 @@ void TForm1::SetStatusMessage(unsigned textColour, unsigned backColour, const st
 std::string TForm1::StatusText() const { return messagePanel_ ? messagePanel_->Text().toStdString() : std::string(); }
 
 CellDialogs* TForm1::Dialogs() { return dialogs_.get(); }
+
+std::string TForm1::CellHeading(const CellContext& ctx) {
+    if (sheet_ == nullptr || ctx.definition == nullptr) return {};
+    const SheetLayout& layout = sheet_->Layout();
+    for (int r = 0; r < layout.RowCount(); ++r) {
+        for (int c = 0; c < layout.CellsInRow(r); ++c) {
+            if (&layout.CellAt(c, r) == ctx.definition) return ::CellHeading(layout, c, r);
+        }
+    }
+    int column = 0, row = 0;
+    if (layout.FindSelectable(ctx.definition->label, ctx.definition->index, column, row))
+        return ::CellHeading(layout, column, row);
+    return {};
+}
+
+void TForm1::InstallUndoItems() {
+    QAction* edit = menu_->FindByLabel(cl::CL_Menu_Edit_Top);
+    if (edit == nullptr) return;
+    QMenu* sub = edit->menu();
+    if (sub == nullptr) {
+        sub = new QMenu(edit->text(), this);
+        edit->setMenu(sub);
+    }
+    QUndoStack& stack = controller_.EditHistory().Stack();
+    undoAction_ = new QAction(this);
+    redoAction_ = new QAction(this);
+    undoAction_->setShortcuts(QKeySequence::Undo);
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    for (QAction* a : {undoAction_, redoAction_, separator}) {
+        a->setProperty(kKeepOnRebuild, true);
+        sub->addAction(a);
+        addAction(a);  // the shortcuts work while the menu is closed
+    }
+    auto undoText = [this, &stack] {
+        const QString what = stack.undoText();
+        undoAction_->setText(what.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(what));
+        undoAction_->setEnabled(stack.canUndo());
+    };
+    auto redoText = [this, &stack] {
+        const QString what = stack.redoText();
+        redoAction_->setText(what.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(what));
+        redoAction_->setEnabled(stack.canRedo());
+    };
+    connect(&stack, &QUndoStack::indexChanged, this, undoText);
+    connect(&stack, &QUndoStack::indexChanged, this, redoText);
+    connect(&stack, &QUndoStack::cleanChanged, this, undoText);
+    connect(&stack, &QUndoStack::cleanChanged, this, redoText);
+    undoText();
+    redoText();
+    connect(undoAction_, &QAction::triggered, this, [this] { controller_.UndoEdit(); });
+    connect(redoAction_, &QAction::triggered, this, [this] { controller_.RedoEdit(); });
+}
 CloneUi* TForm1::CloneWindowSide() { return cloneUi_.get(); }
 
 void TForm1::OnNotification(void* self, const Notification& n) {

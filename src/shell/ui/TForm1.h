@@ -16,6 +16,7 @@ class AppControllerBase;
 class MenuBuilder;
 class NavigationTree;
 class Preferences;
+class QAction;
 class QFrame;
 class QSplitter;
 class QTimer;
@@ -88,7 +89,10 @@ public:
     void ShowCloneInformation() override;
     void ShowMakerPanel(const std::string& text) override;
     void SetStatusMessage(unsigned textColour, unsigned backColour, const std::string& text) override;
+    std::string CellHeading(const CellContext& ctx) override;
     CellDialogs* Dialogs() override;
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
     CloneUi* CloneWindowSide() override;
 
 protected:
@@ -100,6 +104,8 @@ private:
     void SelectionSettled();
     void EnterNode(QTreeWidgetItem* node);
     void StatusBarResized();
+    // Undo and redo at the top of the Edit menu, with their shortcuts.
+    void InstallUndoItems();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -125,4 +131,6 @@ private:
     std::unique_ptr<QtCloneUi> cloneUi_;
     QPointer<QWidget> about_;
     bool closed_ = false;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
 };

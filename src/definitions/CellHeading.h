@@ -1,0 +1,10 @@
+#pragma once
+// The words a user reads for a cell of a laid-out sheet: the heading text
+// above it in the fixed rows of a list, or the text to its left on a sheet
+// of labelled settings. For naming cells in messages and lists.
+#include <string>
+
+class SheetLayout;
+
+// "" when no text cell names the cell. Line breaks become spaces.
+std::string CellHeading(const SheetLayout& layout, int column, int row);
