@@ -411,6 +411,10 @@ void CellDispatcher::ServeCommand(CellCall& call, int label, int key) {
             if (host_.Port() == n) Mark(ctx, kChecked);
             if (run) host_.SelectPort(n);
             return;
+        case cl::CL_Menu_Port_SpeedHigh:
+            if (host_.HighSpeed()) Mark(ctx, kChecked);
+            if (run) host_.SetHighSpeed(!host_.HighSpeed());
+            return;
         case cl::CL_Menu_Port_Usb:
             if (host_.Port() > 4) Mark(ctx, kChecked);
             if (run) host_.PortDialog();
@@ -445,7 +449,7 @@ void CellDispatcher::ServeCommand(CellCall& call, int label, int key) {
             if (run) host_.CallSheet(def.parameter);
             return;
         default:
-            // Port speed and the debug commands have no action.
+            // The debug commands have no action.
             ctx.displayText = Format("%d *Yet*", label);
             return;
     }

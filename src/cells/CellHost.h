@@ -53,6 +53,8 @@ public:
     virtual int FontSize() const { return 100; }
     virtual bool ToolBarShown() const { return true; }
     virtual int Port() const { return 1; }
+    // Clone at the high line speed.
+    virtual bool HighSpeed() const { return false; }
     virtual bool CanPrintCurrent() const { return false; }
     // The clone information of the last radio asked; null before any.
     virtual const CloneInfo* LastCloneInfo() const { return nullptr; }
@@ -71,6 +73,7 @@ public:
     virtual void ToggleToolBar() = 0;
     virtual void SelectPort(int port) = 0;
     virtual void PortDialog() = 0;
+    virtual void SetHighSpeed(bool) {}
     virtual void CloneRead() = 0;
     virtual void CloneWrite() = 0;  // asks for confirmation itself
     virtual void CloneInformation() = 0;

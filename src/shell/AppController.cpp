@@ -408,6 +408,14 @@ void AppControllerBase::SelectPort(int port) {
     hub_.SendNow(kNoteStateChanged, this, 0);
 }
 
+bool AppControllerBase::HighSpeed() const { return prefs_.comSpeedHigh != 0; }
+
+void AppControllerBase::SetHighSpeed(bool on) {
+    // Read by the clone procedures when an operation starts.
+    prefs_.comSpeedHigh = on ? 1 : 0;
+    hub_.SendNow(kNoteStateChanged, this, 0);
+}
+
 void AppControllerBase::PortDialog() {
     if (!hooks_.portDialog) {
         Tell("The port selection dialog is not available yet. Choose port 1 to 4 in the Port menu.",

@@ -139,6 +139,8 @@ public:
     int FontSize() const override;
     bool ToolBarShown() const override;
     int Port() const override;
+    bool HighSpeed() const override;
+    void SetHighSpeed(bool on) override;
     bool CanPrintCurrent() const override;
     const CloneInfo* LastCloneInfo() const override { return hasCloneInfo_ ? &cloneInfo_ : nullptr; }
 

@@ -127,6 +127,7 @@ void TForm1::BuildControls() {
     menu_ = std::make_unique<MenuBuilder>(menuBar(), text_, "GI_Menu_Main", server, &ToolbarIcons());
     menu_->Refresh();
     InstallUndoItems();
+    InstallSpeedItem();
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("mainToolBar");
     toolBar_->setMovable(false);
@@ -424,6 +425,39 @@ std::string TForm1::CellHeading(const CellContext& ctx) {
     if (layout.FindSelectable(ctx.definition->label, ctx.definition->index, column, row))
         return ::CellHeading(layout, column, row);
     return {};
+}
+
+void TForm1::InstallSpeedItem() {
+    QAction* other = menu_->FindByLabel(cl::CL_Menu_Port_Usb);
+    if (other == nullptr) return;
+    QMenu* port = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (top->menu() != nullptr && top->menu()->actions().contains(other)) port = top->menu();
+    }
+    if (port == nullptr) return;
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    speedAction_ = new QAction(tr("&High speed"), this);
+    speedAction_->setCheckable(true);
+    for (QAction* a : {separator, speedAction_}) {
+        a->setProperty(kKeepOnRebuild, true);
+        port->addAction(a);
+    }
+    // Served like the outline's items: the tick comes from the dispatcher, Enter toggles.
+    auto refresh = [this] {
+        CellSpec item;
+        item.label = cl::CL_Menu_Port_SpeedHigh;
+        controller_.Dispatcher().ExecuteLabel(item, kKeyNone);
+        speedAction_->setChecked(item.Flag(0));
+    };
+    refresh();
+    connect(port, &QMenu::aboutToShow, this, refresh);
+    connect(speedAction_, &QAction::triggered, this, [this, refresh] {
+        CellSpec item;
+        item.label = cl::CL_Menu_Port_SpeedHigh;
+        controller_.Dispatcher().ExecuteLabel(item, kKeyEnter);
+        refresh();
+    });
 }
 
 void TForm1::InstallUndoItems() {

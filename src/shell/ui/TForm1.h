@@ -93,6 +93,7 @@ public:
     CellDialogs* Dialogs() override;
     QAction* UndoAction() const { return undoAction_; }
     QAction* RedoAction() const { return redoAction_; }
+    QAction* HighSpeedAction() const { return speedAction_; }
     CloneUi* CloneWindowSide() override;
 
 protected:
@@ -106,6 +107,8 @@ private:
     void StatusBarResized();
     // Undo and redo at the top of the Edit menu, with their shortcuts.
     void InstallUndoItems();
+    // The high-speed switch below the ports (the menu outline has no place for it).
+    void InstallSpeedItem();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -133,4 +136,5 @@ private:
     bool closed_ = false;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* speedAction_ = nullptr;
 };

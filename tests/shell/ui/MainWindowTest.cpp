@@ -13,6 +13,7 @@
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppController.h"
+#include "shell/CloneLinkPreferences.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
 #include "shell/ui/NavigationTree.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -777,6 +779,32 @@ TEST_F(UndoTest, UndoAndRedoStayAtTheTopOfTheEditMenuWhileSheetsComeAndGo) {
     }
     EXPECT_EQ(form->UndoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_TRUE(form->RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, HighSpeedIsATickedPortMenuItemKeptInThePreferences) {
+    Start(ModelType::Lmr128);
+    QAction* speed = form->HighSpeedAction();
+    ASSERT_NE(speed, nullptr);
+    QAction* other = form->MainMenu()->FindByLabel(cl::CL_Menu_Port_Usb);
+    ASSERT_NE(other, nullptr);
+    bool inPortMenu = false;
+    for (QAction* top : form->menuBar()->actions()) {
+        if (top->menu() && top->menu()->actions().contains(other)) inPortMenu = top->menu()->actions().contains(speed);
+    }
+    EXPECT_TRUE(inPortMenu);
+    EXPECT_TRUE(speed->isCheckable());
+    EXPECT_FALSE(speed->isChecked());
+    speed->trigger();
+    EXPECT_EQ(prefs->comSpeedHigh, 1);
+    EXPECT_TRUE(speed->isChecked());
+    EXPECT_TRUE(LinkSettingsOf(*prefs).highSpeed) << "the next clone operation runs at the high speed";
+    speed->trigger();
+    EXPECT_EQ(prefs->comSpeedHigh, 0);
+    EXPECT_FALSE(speed->isChecked());
 }
 
 }  // namespace
