@@ -19,21 +19,32 @@ std::string PlainText(const CellSpec& cell) {
 
 }  // namespace
 
-std::string CellHeading(const SheetLayout& layout, int column, int row) {
-    if (column < 0 || row < 0 || column >= layout.ColumnCount() || row >= layout.RowCount()) return {};
-    // A list: the nearest heading above, inside the fixed rows.
+namespace {
+
+std::string HeadingAbove(const SheetLayout& layout, int column, int row) {
     const int fixedRows = layout.FixedRows();
-    if (row >= fixedRows) {
-        for (int r = fixedRows - 1; r >= 0; --r) {
-            if (column >= layout.CellsInRow(r)) continue;
-            std::string text = PlainText(layout.CellAt(column, r));
-            if (!text.empty()) return text;
-        }
+    if (row < fixedRows) return {};
+    for (int r = fixedRows - 1; r >= 0; --r) {
+        if (column >= layout.CellsInRow(r)) continue;
+        std::string text = PlainText(layout.CellAt(column, r));
+        if (!text.empty()) return text;
     }
-    // Labelled settings: the nearest text to the left in the same row.
+    return {};
+}
+
+std::string TextOnTheLeft(const SheetLayout& layout, int column, int row) {
     for (int c = std::min(column, layout.CellsInRow(row)) - 1; c >= 0; --c) {
         std::string text = PlainText(layout.CellAt(c, row));
         if (!text.empty()) return text;
     }
     return {};
+}
+
+}  // namespace
+
+std::string CellHeading(const SheetLayout& layout, int column, int row, bool rowFirst) {
+    if (column < 0 || row < 0 || column >= layout.ColumnCount() || row >= layout.RowCount()) return {};
+    std::string first = rowFirst ? TextOnTheLeft(layout, column, row) : HeadingAbove(layout, column, row);
+    if (!first.empty()) return first;
+    return rowFirst ? HeadingAbove(layout, column, row) : TextOnTheLeft(layout, column, row);
 }

@@ -6,5 +6,7 @@
 
 class SheetLayout;
 
-// "" when no text cell names the cell. Line breaks become spaces.
-std::string CellHeading(const SheetLayout& layout, int column, int row);
+// "" when no text cell names the cell. Line breaks become spaces. A row of
+// a record list is named by its column; a single setting by the text on
+// its left first (rowFirst), the column heading only when there is none.
+std::string CellHeading(const SheetLayout& layout, int column, int row, bool rowFirst = false);

@@ -418,12 +418,13 @@ std::string TForm1::CellHeading(const CellContext& ctx) {
     const SheetLayout& layout = sheet_->Layout();
     for (int r = 0; r < layout.RowCount(); ++r) {
         for (int c = 0; c < layout.CellsInRow(r); ++c) {
-            if (&layout.CellAt(c, r) == ctx.definition) return ::CellHeading(layout, c, r);
+            if (&layout.CellAt(c, r) == ctx.definition)
+                return ::CellHeading(layout, c, r, ctx.definition->category == ct::CT_Null);
         }
     }
     int column = 0, row = 0;
     if (layout.FindSelectable(ctx.definition->label, ctx.definition->index, column, row))
-        return ::CellHeading(layout, column, row);
+        return ::CellHeading(layout, column, row, ctx.definition->category == ct::CT_Null);
     return {};
 }
 
