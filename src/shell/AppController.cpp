@@ -241,6 +241,41 @@ std::string AppControllerBase::DescribeCellAction(const CellContext& ctx, int po
     return name;
 }
 
+void AppControllerBase::CompareWithFile() {
+    if (window_ == nullptr) return;
+    std::string path;
+    if (!window_->ChooseOpenFile(lastFolder_, text_.GetLine("GI_Sys_Dialog_FOpen", 0),
+                                 text_.GetLine("GI_Sys_Dialog_FOpen", 1), path))
+        return;
+    CompareWithFile(path);
+}
+
+bool AppControllerBase::CompareWithFile(const std::string& path) {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    EepromImage other;
+    other.Resize(imageCapacity_);
+    // The reader reports its own failures; the document is not touched.
+    if (OpenCloneDataFile(path, other, true, [this](const EepromImage& image) { return CheckImageExtra(image); }) !=
+        FileError::None)
+        return false;
+    const ModelType model = ModelOfImage(other);
+    if (model != doc_.model) {
+        Tell(FormatArgs("'%s' is a file of another model (%s). Only a file of the current model compares "
+                        "setting by setting.",
+                        {FilePart(path), text_.GetLine("GI_AppInd_Model", static_cast<int>(model))}),
+             PromptIcon::Warning);
+        return false;
+    }
+    // Normalised as an opened file is, so that only real settings differ.
+    PrepareImage(other);
+    compare_.Assign(other);
+    if (window_) window_->SetBusyCursor(true);
+    differences_ = CompareImages(text_, doc_.model, compare_, doc_.working, makerMode_);
+    if (window_) window_->SetBusyCursor(false);
+    if (window_) window_->ShowComparison(FilePart(path), differences_);
+    return true;
+}
+
 void AppControllerBase::UndoEdit() {
     hub_.SendNow(kNoteFinishEditing, this, 0);
     editHistory_->Stack().undo();

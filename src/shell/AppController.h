@@ -15,6 +15,7 @@
 #include "comm/CloneSession.h"
 #include "radio/CloneFile.h"
 #include "radio/RecordListBuffer.h"
+#include "shell/ImageCompare.h"
 #include "shell/ImageHistory.h"
 #include "shell/Navigation.h"
 #include "shell/RadioModel.h"
@@ -117,6 +118,14 @@ public:
     void PeriodicTick();
     bool WarningCheckPending() const { return pendingWarningCheck_.IsRunning(); }
 
+    // --- comparison with a file
+    // Asks for a clone data file and compares the working image with it.
+    void CompareWithFile();
+    // The file becomes the document's compare image; the differences of the
+    // working image from it are listed. False when the file cannot be used.
+    bool CompareWithFile(const std::string& path);
+    const std::vector<CellDifference>& Differences() const { return differences_; }
+
     // --- undo and redo of the working image
     ImageHistory& EditHistory() { return *editHistory_; }
     // Ends an open in-place edit first, so that it is what Undo takes back.
@@ -215,6 +224,7 @@ private:
     std::unique_ptr<ChoiceIndex> choices_;
     std::unique_ptr<CellDispatcher> dispatcher_;
     std::unique_ptr<ImageHistory> editHistory_;
+    std::vector<CellDifference> differences_;
     QObject guard_;  // context of the deferred continuations
 };
 

@@ -2,7 +2,10 @@
 // The main window as the controller sees it: everything on screen that a
 // command touches, without naming a widget. TForm1 implements it; tests of
 // the controller may implement it with a recording fake.
+#include "shell/ImageCompare.h"
+
 #include <string>
+#include <vector>
 
 class CellDialogs;
 class CloneUi;
@@ -54,6 +57,10 @@ public:
     // The heading a user reads for the cell ("Receive frequency"); "" when
     // the window cannot tell (no sheet shows it).
     virtual std::string CellHeading(const CellContext&) { return {}; }
+
+    // The result of a comparison with a file: the differences, listed in a
+    // window that can take the user to each cell.
+    virtual void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {}
 
     virtual CellDialogs* Dialogs() = 0;
     virtual CloneUi* CloneWindowSide() = 0;

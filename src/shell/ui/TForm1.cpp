@@ -18,6 +18,7 @@
 #include "shell/AppController.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
+#include "shell/ui/CompareWindow.h"
 #include "shell/ui/NavigationTree.h"
 
 #include <QApplication>
@@ -128,6 +129,7 @@ void TForm1::BuildControls() {
     menu_->Refresh();
     InstallUndoItems();
     InstallSpeedItem();
+    InstallCompareItem();
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("mainToolBar");
     toolBar_->setMovable(false);
@@ -426,6 +428,47 @@ std::string TForm1::CellHeading(const CellContext& ctx) {
     if (layout.FindSelectable(ctx.definition->label, ctx.definition->index, column, row))
         return ::CellHeading(layout, column, row, ctx.definition->category == ct::CT_Null);
     return {};
+}
+
+void TForm1::InstallCompareItem() {
+    QAction* open = menu_->FindByLabel(cl::CL_Menu_File_Open);
+    if (open == nullptr) return;
+    QMenu* file = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (top->menu() != nullptr && top->menu()->actions().contains(open)) file = top->menu();
+    }
+    if (file == nullptr) return;
+    compareAction_ = new QAction(tr("Co&mpare with file..."), this);
+    compareAction_->setProperty(kKeepOnRebuild, true);
+    const QList<QAction*> items = file->actions();
+    const int at = static_cast<int>(items.indexOf(open));
+    file->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, compareAction_);
+    connect(compareAction_, &QAction::triggered, this, [this] { controller_.CompareWithFile(); });
+}
+
+void TForm1::ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {
+    if (compare_ == nullptr) {
+        compare_ = new CompareWindow(this, [this](const CellDifference& d) {
+            JumpToCell(d.sheetReference, d.category, d.label, d.index);
+        });
+    }
+    compare_->Show(fileName, differences);
+}
+
+void TForm1::JumpToCell(const std::string& reference, int category, int label, int index) {
+    if (tree_ != nullptr) {
+        if (QTreeWidgetItem* node = tree_->FindByReference(reference)) {
+            treeWidget_->setCurrentItem(node);
+            treeWidget_->scrollToItem(node);
+        }
+    }
+    if (sheet_ == nullptr || sheet_->Reference() != reference) OpenSheet(reference);
+    if (sheet_ != nullptr) {
+        sheet_->SelectByBinding(category, label, index);
+        if (sheet_->Grid() != nullptr) sheet_->Grid()->setFocus();
+    }
+    activateWindow();
+    raise();
 }
 
 void TForm1::InstallSpeedItem() {

@@ -16,6 +16,7 @@ class AppControllerBase;
 class MenuBuilder;
 class NavigationTree;
 class Preferences;
+class CompareWindow;
 class QAction;
 class QFrame;
 class QSplitter;
@@ -90,6 +91,11 @@ public:
     void ShowMakerPanel(const std::string& text) override;
     void SetStatusMessage(unsigned textColour, unsigned backColour, const std::string& text) override;
     std::string CellHeading(const CellContext& ctx) override;
+    void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) override;
+    CompareWindow* Comparison() const { return compare_; }
+    QAction* CompareAction() const { return compareAction_; }
+    // Selects the sheet's tree node, opens the sheet and puts the cursor on the cell.
+    void JumpToCell(const std::string& reference, int category, int label, int index);
     CellDialogs* Dialogs() override;
     QAction* UndoAction() const { return undoAction_; }
     QAction* RedoAction() const { return redoAction_; }
@@ -109,6 +115,8 @@ private:
     void InstallUndoItems();
     // The high-speed switch below the ports (the menu outline has no place for it).
     void InstallSpeedItem();
+    // "Compare with file..." below Open in the File menu.
+    void InstallCompareItem();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -137,4 +145,6 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* speedAction_ = nullptr;
+    QAction* compareAction_ = nullptr;
+    CompareWindow* compare_ = nullptr;
 };

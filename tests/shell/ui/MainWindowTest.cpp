@@ -16,6 +16,7 @@
 #include "shell/CloneLinkPreferences.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
+#include "shell/ui/CompareWindow.h"
 #include "shell/ui/NavigationTree.h"
 #include "shell/ui/TForm1.h"
 #include "support/CloneTestSupport.h"
@@ -805,6 +806,77 @@ TEST_F(MainWindowTest, HighSpeedIsATickedPortMenuItemKeptInThePreferences) {
     speed->trigger();
     EXPECT_EQ(prefs->comSpeedHigh, 0);
     EXPECT_FALSE(speed->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The same helpers: typing into a sheet, the main window around it.
+using CompareTest = UndoTest;
+
+TEST_F(CompareTest, CompareWithAFileListsTheChangedSettingsAndJumpsToThem) {
+    Start(ModelType::Lmr128);
+    const std::string file = dir.File("before.dat");
+    ASSERT_TRUE(controller->SaveToFile(file));
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 6, "146.52");
+    ASSERT_TRUE(controller->Modified());
+    ASSERT_NE(Visit("GI_Sheet_Overview"), nullptr);
+
+    ASSERT_NE(form->CompareAction(), nullptr);
+    chosenPath = file;
+    form->CompareAction()->trigger();
+    CompareWindow* window = form->Comparison();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EepromImage saved;
+    saved.Resize(0x4001);
+    ASSERT_EQ(OpenCloneDataFile(file, saved, false), FileError::None);
+    EXPECT_TRUE(controller->CompareImage().Equals(saved)) << "the file is the document's compare image";
+
+    // Exactly the typed channel's settings and the counts that follow it.
+    int frequencyLine = -1;
+    const auto& differences = controller->Differences();
+    ASSERT_EQ(window->List()->topLevelItemCount(), static_cast<int>(differences.size()));
+    for (size_t i = 0; i < differences.size(); ++i) {
+        const CellDifference& d = differences[i];
+        const bool channelSeven = d.category == ct::CT_Mch && d.index == 6;
+        const bool count = d.category == ct::CT_Null;
+        EXPECT_TRUE(channelSeven || count) << d.sheetCaption << " " << d.cell;
+        if (channelSeven && d.label == cl::CL_Mch_Freq_R && frequencyLine < 0) {
+            frequencyLine = static_cast<int>(i);
+            EXPECT_EQ(d.newText, "146.52000");
+            EXPECT_EQ(d.oldText, "");
+        }
+    }
+    ASSERT_GE(frequencyLine, 0);
+
+    window->Activate(frequencyLine);
+    ASSERT_NE(form->CurrentSheet(), nullptr);
+    EXPECT_EQ(form->CurrentSheet()->Reference(), differences[static_cast<size_t>(frequencyLine)].sheetReference);
+    const CellSpec* cell = form->CurrentSheet()->CurrentCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->label, cl::CL_Mch_Freq_R);
+    EXPECT_EQ(cell->index, 6);
+    EXPECT_EQ(form->Tree()->ReferenceOf(form->TreeWidget()->currentItem()), form->CurrentSheet()->Reference());
+}
+
+TEST_F(CompareTest, CompareRefusesAFileOfAnotherModelAndKeepsTheCompareImage) {
+    Start(ModelType::Pmr128);
+    const std::string pmr = dir.File("pmr.dat");
+    ASSERT_TRUE(controller->SaveToFile(pmr));
+    prompt.Queue(PromptAnswer::Ok);
+    controller->ChangeModel(ModelType::Lmr128);
+    ASSERT_EQ(controller->Model(), ModelType::Lmr128);
+    const EepromImage compare = controller->CompareImage();
+    prompt.Clear();
+    EXPECT_FALSE(controller->CompareWithFile(pmr));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_NE(prompt.Asked()[0].text.find("another model"), std::string::npos);
+    EXPECT_TRUE(controller->CompareImage().Equals(compare));
+    EXPECT_EQ(form->Comparison(), nullptr);
 }
 
 }  // namespace
