@@ -45,11 +45,10 @@ void CompareWindow::Show(const std::string& fileName, const std::vector<CellDiff
         item->setText(3, QString::fromStdString(d.newText).replace('\n', ' '));
     }
     for (int c = 0; c < 4; ++c) list_->resizeColumnToContents(c);
-    summary_->setText(differences_.empty()
-                          ? tr("The settings are the same as in %1.").arg(file)
-                          : tr("%n setting(s) differ from %1. Double-click a line to go to the setting.", nullptr,
-                               static_cast<int>(differences_.size()))
-                                .arg(file));
+    const int n = static_cast<int>(differences_.size());
+    if (n == 0) summary_->setText(tr("The settings are the same as in %1.").arg(file));
+    else if (n == 1) summary_->setText(tr("1 setting differs from %1. Double-click the line to go to it.").arg(file));
+    else summary_->setText(tr("%1 settings differ from %2. Double-click a line to go to the setting.").arg(n).arg(file));
     show();
     raise();
 }

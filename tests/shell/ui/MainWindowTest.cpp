@@ -880,3 +880,31 @@ TEST_F(CompareTest, CompareRefusesAFileOfAnotherModelAndKeepsTheCompareImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening a menu takes the focus from the grid without leaving the cell: the
+// Edit menu keeps the mirrored pop-up items it is about to show.
+TEST_F(UndoTest, AMenuTakingTheFocusKeepsTheMirroredItems) {
+    Start(ModelType::Lmr128);
+    SheetPage* sheet = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(sheet, nullptr);
+    form->activateWindow();
+    sheet->Grid()->setFocus();
+    ASSERT_TRUE(sheet->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, 3));
+    QMenu* edit = form->MainMenu()->FindByLabel(cl::CL_Menu_Edit_Top)->menu();
+    ASSERT_TRUE(PumpUntil([&] { return edit->actions().size() > 3; }, 2000));
+    struct Case {
+        Qt::FocusReason reason;
+        bool kept;
+    } cases[] = {{Qt::PopupFocusReason, true}, {Qt::MenuBarFocusReason, true}, {Qt::TabFocusReason, false}};
+    for (const Case& c : cases) {
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(sheet->Grid(), &out);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->actions().size() > 3, c.kept) << c.reason;
+        EXPECT_EQ(edit->actions().value(0), form->UndoAction());
+    }
+}
+
+}  // namespace
