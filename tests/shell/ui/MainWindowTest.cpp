@@ -287,6 +287,15 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
     sim.SetMemory(radio);
     Start(ModelType::Lmr128);
     ASSERT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+    // Two steps taken back: nothing unsaved, but there is something to redo.
+    for (int i = 0; i < 2; ++i) {
+        Modify();
+        ASSERT_TRUE(controller->EditHistory().Record("Flip"));
+    }
+    controller->EditHistory().Stack().undo();
+    controller->EditHistory().Stack().undo();
+    ASSERT_FALSE(controller->Modified());
+    ASSERT_TRUE(form->RedoAction()->isEnabled());
 
     form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Read)->trigger();
     ASSERT_TRUE(PumpUntil([&] { return controller->Model() == ModelType::Lmr256 && !controller->Clone().IsBusy(); },
@@ -295,6 +304,8 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
     EXPECT_FALSE(controller->HasFileName());
     EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
     EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+    EXPECT_FALSE(form->UndoAction()->isEnabled()) << "a read starts a new history";
+    EXPECT_FALSE(form->RedoAction()->isEnabled());
     // The radio's channels are the document's now.
     ChannelRecord fromRadio(const_cast<EepromImage*>(&radio)), inDocument(&controller->WorkingImage());
     for (int row : {0, 1, 200}) {
