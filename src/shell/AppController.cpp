@@ -210,7 +210,9 @@ void AppControllerBase::UpdateModified() {
 }
 
 void AppControllerBase::CellActionDone(const CellContext& ctx, int popupCommand, int rows) {
-    if (editHistory_->Record(DescribeCellAction(ctx, popupCommand, rows))) RefreshCaption();
+    // Named only when there is a step to name: most calls change nothing.
+    if (editHistory_->Changed() && editHistory_->Record(DescribeCellAction(ctx, popupCommand, rows)))
+        RefreshCaption();
 }
 
 std::string AppControllerBase::DescribeCellAction(const CellContext& ctx, int popupCommand, int rows) {

@@ -47,10 +47,13 @@ void ImageHistory::Resync() {
     baseModel_ = doc_.model;
 }
 
+bool ImageHistory::Changed() const {
+    return !restoring_ && (doc_.model != baseModel_ || doc_.working.Differs(base_));
+}
+
 bool ImageHistory::Record(const std::string& what) {
-    if (restoring_) return false;
+    if (!Changed()) return false;
     const EepromImage& now = doc_.working;
-    if (now.Equals(base_) && doc_.model == baseModel_) return false;
     auto* step = new Step(*this, QString::fromStdString(what));
     step->modelBefore = baseModel_;
     step->modelAfter = doc_.model;

@@ -37,6 +37,8 @@ public:
     // Ends a user action: a step named `what` when the image or the model
     // changed since the last one. False when nothing changed.
     bool Record(const std::string& what);
+    // Whether Record would make a step now.
+    bool Changed() const;
     // True while an undo or redo writes the image back.
     bool Restoring() const { return restoring_; }
 
