@@ -19,6 +19,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -154,6 +155,8 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
     const bool keyPresent = ctx.key != kKeyNone;
     const bool commitPresent = ctx.commitMode != kCommitNone;
     const bool popupPresent = ctx.menuCommand != 0;
+    const int popupCommand = ctx.menuCommand;
+    int popupRows = (ctx.selectionFlags & kSelectionExists) ? std::abs(ctx.selectionLast - ctx.selectionFirst) + 1 : 1;
 
     // 7: pop-up menu commands.
     RowEdit edit;
@@ -178,6 +181,8 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
             ctx.selectionFlags = selection.selectionFlags;
             ctx.selectionFirst = selection.selectionFirst;
             ctx.selectionLast = selection.selectionLast;
+            // Paste selects what it pasted: that is the count worth naming.
+            if (edit == RowEdit::Paste) popupRows = std::abs(selection.selectionLast - selection.selectionFirst) + 1;
             if (selection.redirect) {
                 ctx.redirect = 1;
                 ctx.resultIndex = selection.resultIndex;
@@ -238,6 +243,7 @@ uint8_t CellDispatcher::DispatchCell(CellContext& ctx, bool fromEditor) {
     if (keyPresent || commitPresent || popupPresent) {
         host_.RequestWarningCheck();
         host_.UpdateModified();
+        host_.CellActionDone(ctx, popupCommand, popupRows);
     }
     return call.result;
 }
@@ -407,6 +413,10 @@ void CellDispatcher::ServeCommand(CellCall& call, int label, int key) {
             if (host_.Port() == n) Mark(ctx, kChecked);
             if (run) host_.SelectPort(n);
             return;
+        case cl::CL_Menu_Port_SpeedHigh:
+            if (host_.HighSpeed()) Mark(ctx, kChecked);
+            if (run) host_.SetHighSpeed(!host_.HighSpeed());
+            return;
         case cl::CL_Menu_Port_Usb:
             if (host_.Port() > 4) Mark(ctx, kChecked);
             if (run) host_.PortDialog();
@@ -441,7 +451,7 @@ void CellDispatcher::ServeCommand(CellCall& call, int label, int key) {
             if (run) host_.CallSheet(def.parameter);
             return;
         default:
-            // Port speed and the debug commands have no action.
+            // The debug commands have no action.
             ctx.displayText = Format("%d *Yet*", label);
             return;
     }

@@ -53,6 +53,8 @@ public:
     virtual int FontSize() const { return 100; }
     virtual bool ToolBarShown() const { return true; }
     virtual int Port() const { return 1; }
+    // Clone at the high line speed.
+    virtual bool HighSpeed() const { return false; }
     virtual bool CanPrintCurrent() const { return false; }
     // The clone information of the last radio asked; null before any.
     virtual const CloneInfo* LastCloneInfo() const { return nullptr; }
@@ -71,6 +73,7 @@ public:
     virtual void ToggleToolBar() = 0;
     virtual void SelectPort(int port) = 0;
     virtual void PortDialog() = 0;
+    virtual void SetHighSpeed(bool) {}
     virtual void CloneRead() = 0;
     virtual void CloneWrite() = 0;  // asks for confirmation itself
     virtual void CloneInformation() = 0;
@@ -85,6 +88,12 @@ public:
     // Marks the document modified when the working image differs from the
     // image as last loaded or saved (never clears the mark).
     virtual void UpdateModified() = 0;
+    // A user action on a cell has been served (after UpdateModified): the
+    // place where every edit of the working image passes, for the undo
+    // history. popupCommand is the pop-up command the action ran (0: a key,
+    // a typed text or a dialog choice); rows is the number of rows the
+    // command worked on (the selection, or the clipboard for Paste).
+    virtual void CellActionDone(const CellContext& ctx, int popupCommand, int rows) {}
     virtual void RebuildChannelTree() = 0;
     virtual void RefreshBankViews() = 0;
     virtual void RefreshDebugWindow() {}

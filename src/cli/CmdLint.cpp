@@ -50,7 +50,8 @@ const char* const kUnplacedLabels[] = {
     // The warning check list makes these lines itself, one per bank.
     "CL_Check_Mch",
     // Commands without an action in this program (the dispatcher would show
-    // "*Yet*"): the fast-speed switch and the debug windows' commands.
+    // "*Yet*"): the debug windows' commands; and the high-speed switch,
+    // whose Port menu item the main window adds itself.
     "CL_Menu_Port_SpeedHigh", "CL_Menu_Debug_Compare", "CL_Menu_Debug_CorrectComp", "CL_Menu_Debug_Window",
     "CL_Menu_Debug_EeWindow",
     // Setting labels the dispatcher does not serve: a cell bound to one

@@ -5,6 +5,7 @@
 #include "base/NotificationHub.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
+#include "cells/CellLabels.h"
 #include "definitions/ChoiceIndex.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppWindow.h"
@@ -21,7 +22,7 @@ namespace {
 enum : uint8_t {
     kNoteStateChanged = 2, kNoteAbout = 3, kNoteStatus = 4, kNoteCompare = 8, kNoteMenus = 9,
     kNoteToolBars = 20, kNoteFinishEditing = 21, kNoteWarningRan = 23, kNoteImageReplaced = 25,
-    kNoteBankTitle = 26, kNoteBankIcons = 27,
+    kNoteBankTitle = 26, kNoteBankIcons = 27, kNoteRepaintAll = 13,
 };
 
 std::string FolderOf(const std::string& path) {
@@ -79,6 +80,22 @@ AppControllerBase::AppControllerBase(Preferences& preferences, TextStore& text, 
     clone_.SetImageCheck(&AppControllerBase::OnImageCheck, this);
     choices_ = std::make_unique<ChoiceIndex>(&text_);
     dispatcher_ = std::make_unique<CellDispatcher>(*this, text_, *choices_);
+    ImageHistory::Hooks undoHooks;
+    undoHooks.restoreModel = [this](ModelType model) {
+        doc_.model = model;
+        LoadInitialImage(model);
+        prefs_.modelType = static_cast<uint8_t>(model);
+        BuildTree();
+    };
+    undoHooks.restored = [this] {
+        RefreshCaption();
+        RebuildChannelTree();
+        RefreshBankViews();
+        RequestWarningCheck();
+        hub_.Post(kNoteRepaintAll, nullptr, 0);
+        hub_.SendNow(kNoteStateChanged, this, 0);
+    };
+    editHistory_ = std::make_unique<ImageHistory>(doc_, std::move(undoHooks));
     periodic_.SetHandler(&AppControllerBase::OnPeriodic, this);
     hub_.AddListener(&AppControllerBase::OnNotification, this);
 }
@@ -114,6 +131,7 @@ void AppControllerBase::BuildMainWindow(AppWindow& window, const std::vector<std
     doc_.working.Assign(doc_.initial);
     doc_.fileName.clear();
     MarkSaved();
+    editHistory_->Reset();
     window.CloseSheet();
     compare_.Assign(doc_.initial);
     clone_.SetUi(window.CloneWindowSide());
@@ -191,6 +209,85 @@ void AppControllerBase::UpdateModified() {
     }
 }
 
+void AppControllerBase::CellActionDone(const CellContext& ctx, int popupCommand, int rows) {
+    // Named only when there is a step to name: most calls change nothing.
+    if (editHistory_->Changed() && editHistory_->Record(DescribeCellAction(ctx, popupCommand, rows)))
+        RefreshCaption();
+}
+
+std::string AppControllerBase::DescribeCellAction(const CellContext& ctx, int popupCommand, int rows) {
+    // The cell the action was about: for a pop-up command the one it was opened on.
+    const CellContext& cell = ctx.link != nullptr && ctx.definition != nullptr &&
+                                      ctx.definition->category == ct::CT_PopupMenu
+                                  ? *ctx.link
+                                  : ctx;
+    const bool channel = cell.definition != nullptr && cell.definition->category == ct::CT_Mch;
+    if (popupCommand != 0) {
+        const char* verb = "Edit";
+        switch (popupCommand) {
+            case cl::CL_PMenu_Paste: verb = "Paste"; break;
+            case cl::CL_PMenu_CarryUp: verb = "Carry up"; break;
+            case cl::CL_PMenu_CarryDown: verb = "Carry down"; break;
+            case cl::CL_PMenu_Clear: verb = "Clear"; break;
+            case cl::CL_PMenu_Delete: verb = "Delete"; break;
+            case cl::CL_PMenu_Insert: verb = "Insert"; break;
+            default: break;
+        }
+        if (rows < 1) rows = 1;
+        const std::string noun = channel ? "channel" : "row";
+        return std::string(verb) + " " + std::to_string(rows) + " " + noun + (rows == 1 ? "" : "s");
+    }
+    std::string name = window_ != nullptr ? window_->CellHeading(cell) : std::string();
+    if (name.empty()) name = "Edit";
+    if (channel && cell.definition != nullptr) name += " of channel " + std::to_string(cell.definition->index + 1);
+    return name;
+}
+
+void AppControllerBase::CompareWithFile() {
+    if (window_ == nullptr) return;
+    std::string path;
+    if (!window_->ChooseOpenFile(lastFolder_, text_.GetLine("GI_Sys_Dialog_FOpen", 0),
+                                 text_.GetLine("GI_Sys_Dialog_FOpen", 1), path))
+        return;
+    CompareWithFile(path);
+}
+
+bool AppControllerBase::CompareWithFile(const std::string& path) {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    EepromImage other;
+    other.Resize(imageCapacity_);
+    // The reader reports its own failures; the document is not touched.
+    if (OpenCloneDataFile(path, other, true, [this](const EepromImage& image) { return CheckImageExtra(image); }) !=
+        FileError::None)
+        return false;
+    const ModelType model = ModelOfImage(other);
+    if (model != doc_.model) {
+        Tell(FormatArgs("'%s' is a file of another model (%s). Only a file of the current model compares "
+                        "setting by setting.",
+                        {FilePart(path), text_.GetLine("GI_AppInd_Model", static_cast<int>(model))}),
+             PromptIcon::Warning);
+        return false;
+    }
+    // Normalised as an opened file is, so that only real settings differ.
+    PrepareImage(other);
+    compare_.Assign(other);
+    if (window_) window_->SetBusyCursor(true);
+    differences_ = CompareImages(text_, doc_.model, compare_, doc_.working, makerMode_);
+    if (window_) window_->SetBusyCursor(false);
+    if (window_) window_->ShowComparison(FilePart(path), differences_);
+    return true;
+}
+
+void AppControllerBase::UndoEdit() {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    editHistory_->Stack().undo();
+}
+
+void AppControllerBase::RedoEdit() {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    editHistory_->Stack().redo();
+}
+
 SaveAnswer AppControllerBase::AskSaveChanges(bool sameFile) {
     hub_.SendNow(kNoteFinishEditing, this, 0);
     UpdateModified();
@@ -210,6 +307,7 @@ void AppControllerBase::FileNew() {
         doc_.working.Assign(doc_.initial);
         doc_.fileName.clear();
         MarkSaved();
+        editHistory_->Reset();
         if (window_) window_->CloseSheet();
     }
     hub_.SendNow(kNoteImageReplaced, this, 0);
@@ -244,6 +342,7 @@ bool AppControllerBase::OpenFile(const std::string& path) {
     prefs_.recentFiles.AddFront(absolute);
     AdoptImage(scratch);
     MarkSaved();
+    editHistory_->Reset();
     if (window_) window_->CloseSheet();
     hub_.SendNow(kNoteImageReplaced, this, 0);
     return true;
@@ -266,6 +365,7 @@ bool AppControllerBase::SaveAs() {
 bool AppControllerBase::SaveToFile(const std::string& path) {
     hub_.SendNow(kNoteFinishEditing, this, 0);
     PrepareImage(doc_.working);
+    editHistory_->Resync();
     if (window_) window_->SetBusyCursor(true);
     const FileError e = SaveCloneDataFile(path, doc_.working, doc_.model, true);
     if (window_) window_->SetBusyCursor(false);
@@ -345,6 +445,14 @@ void AppControllerBase::SelectPort(int port) {
     hub_.SendNow(kNoteStateChanged, this, 0);
 }
 
+bool AppControllerBase::HighSpeed() const { return prefs_.comSpeedHigh != 0; }
+
+void AppControllerBase::SetHighSpeed(bool on) {
+    // Read by the clone procedures when an operation starts.
+    prefs_.comSpeedHigh = on ? 1 : 0;
+    hub_.SendNow(kNoteStateChanged, this, 0);
+}
+
 void AppControllerBase::PortDialog() {
     if (!hooks_.portDialog) {
         Tell("The port selection dialog is not available yet. Choose port 1 to 4 in the Port menu.",
@@ -392,6 +500,10 @@ void AppControllerBase::ChangeModelTo(ModelType model, bool interactive) {
     const ModelChange change = ::ChangeModel(doc_, model, interactive);
     if (change != ModelChange::Changed) return;
     prefs_.modelType = static_cast<uint8_t>(doc_.model);
+    std::string modelName = text_.GetLine("GI_AppInd_Model", static_cast<int>(doc_.model));
+    if (modelName.size() >= 2 && modelName.front() == '(' && modelName.back() == ')')
+        modelName = modelName.substr(1, modelName.size() - 2);
+    editHistory_->Record("Change model to " + modelName);
     RefreshCaption();
     BuildTree();
 }
@@ -402,6 +514,8 @@ void AppControllerBase::AfterImageReplaced() {
 }
 
 void AppControllerBase::PeriodicTick() {
+    // A change that reached the image outside a cell call still becomes a step.
+    if (editHistory_->Record("Edit")) UpdateModified();
     if (window_ != nullptr && !window_->HasSheet() && window_->IsShown()) window_->ReopenSheet();
     if (pendingWarningCheck_.IsRunning() && pendingWarningCheck_.HasRunOut()) {
         pendingWarningCheck_.Stop();
@@ -485,6 +599,7 @@ void AppControllerBase::OnReadDone(void* self, CloneResult& result) {
     received.Assign(result.image);
     if (received.Size() != c->imageCapacity_) received.Resize(c->imageCapacity_);
     c->AdoptImage(received);
+    c->editHistory_->Reset();
     c->doc_.modified = true;
     c->doc_.fileName.clear();
     c->RefreshCaption();
@@ -614,6 +729,7 @@ void AppController::ContinueWrite(bool identified) {
     Clone().SetImageSize(doc_.working.Size());
     PrepareImage(doc_.working);
     if (makerMode_ && Identity().hasCodes) doc_.working.SetByte(2, Identity().RevisionHigh());
+    EditHistory().Resync();
     const AddressRangeList writeRanges = ChooseWriteRanges(doc_.model, Identity(), makerMode_);
     // Backup and verify read what a read of this radio delivers; a radio
     // that did not identify itself (maker mode) has no such ranges.

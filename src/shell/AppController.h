@@ -16,6 +16,8 @@
 #include "comm/GuardedWrite.h"
 #include "radio/CloneFile.h"
 #include "radio/RecordListBuffer.h"
+#include "shell/ImageCompare.h"
+#include "shell/ImageHistory.h"
 #include "shell/Navigation.h"
 #include "shell/RadioModel.h"
 
@@ -117,6 +119,23 @@ public:
     void PeriodicTick();
     bool WarningCheckPending() const { return pendingWarningCheck_.IsRunning(); }
 
+    // --- comparison with a file
+    // Asks for a clone data file and compares the working image with it.
+    void CompareWithFile();
+    // The file becomes the document's compare image; the differences of the
+    // working image from it are listed. False when the file cannot be used.
+    bool CompareWithFile(const std::string& path);
+    const std::vector<CellDifference>& Differences() const { return differences_; }
+
+    // --- undo and redo of the working image
+    ImageHistory& EditHistory() { return *editHistory_; }
+    // Ends an open in-place edit first, so that it is what Undo takes back.
+    void UndoEdit();
+    void RedoEdit();
+    // "Paste 4 channels", "Receive frequency of channel 5": the name of the
+    // action a served cell call was.
+    std::string DescribeCellAction(const CellContext& ctx, int popupCommand, int rows);
+
     // --- CellHost
     EepromImage& WorkingImage() override { return doc_.working; }
     const EepromImage& InitialImage() override { return doc_.initial; }
@@ -130,6 +149,8 @@ public:
     int FontSize() const override;
     bool ToolBarShown() const override;
     int Port() const override;
+    bool HighSpeed() const override;
+    void SetHighSpeed(bool on) override;
     bool CanPrintCurrent() const override;
     const CloneInfo* LastCloneInfo() const override { return hasCloneInfo_ ? &cloneInfo_ : nullptr; }
 
@@ -154,6 +175,7 @@ public:
     void CallSheet(const std::string& reference) override;
     void RequestWarningCheck() override;
     void UpdateModified() override;
+    void CellActionDone(const CellContext& ctx, int popupCommand, int rows) override;
     void RebuildChannelTree() override;
     void RefreshBankViews() override;
 
@@ -202,6 +224,8 @@ private:
     SheetHistory history_;
     std::unique_ptr<ChoiceIndex> choices_;
     std::unique_ptr<CellDispatcher> dispatcher_;
+    std::unique_ptr<ImageHistory> editHistory_;
+    std::vector<CellDifference> differences_;
     QObject guard_;  // context of the deferred continuations
 };
 

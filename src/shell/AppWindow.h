@@ -2,10 +2,14 @@
 // The main window as the controller sees it: everything on screen that a
 // command touches, without naming a widget. TForm1 implements it; tests of
 // the controller may implement it with a recording fake.
+#include "shell/ImageCompare.h"
+
 #include <string>
+#include <vector>
 
 class CellDialogs;
 class CloneUi;
+struct CellContext;
 
 class AppWindow {
 public:
@@ -49,6 +53,14 @@ public:
     virtual void ShowCloneInformation() = 0;
     virtual void ShowMakerPanel(const std::string& text) = 0;
     virtual void SetStatusMessage(unsigned textColour, unsigned backColour, const std::string& text) = 0;
+
+    // The heading a user reads for the cell ("Receive frequency"); "" when
+    // the window cannot tell (no sheet shows it).
+    virtual std::string CellHeading(const CellContext&) { return {}; }
+
+    // The result of a comparison with a file: the differences, listed in a
+    // window that can take the user to each cell.
+    virtual void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {}
 
     virtual CellDialogs* Dialogs() = 0;
     virtual CloneUi* CloneWindowSide() = 0;

@@ -154,7 +154,6 @@ TEST_F(Dispatch, LabelsWithoutACaseSayYetAndTheEmptyLabelsShowNothing) {
         {cl::CL_Null, ""},
         {cl::None, ""},
         {386, "386 *Yet*"},
-        {cl::CL_Menu_Port_SpeedHigh, "19 *Yet*"},
         {cl::CL_Misc_SubCategory, "79 *Yet*"},
         {cl::CL_CloneInfo_Esn, "49 *Yet*"},
     };
@@ -297,6 +296,7 @@ TEST_F(Dispatch, CommandLabelsRunTheHostsCommandOnEnterOnly) {
         {cl::CL_Menu_View_ToolBar, 0, "", "ToggleToolBar"},
         {cl::CL_Menu_Port_Com, 3, "", "Port 3"},
         {cl::CL_Menu_Port_Usb, 0, "", "PortDialog"},
+        {cl::CL_Menu_Port_SpeedHigh, 0, "", "HighSpeed on"},  // the host's speed is low
         {cl::CL_Menu_Clone_Read, 0, "", "CloneRead"},
         {cl::CL_Menu_Clone_Write, 0, "", "CloneWrite"},
         {cl::CL_Menu_Clone_Info, 0, "", "CloneInfo"},
@@ -353,6 +353,7 @@ TEST_F(Dispatch, MenuItemStatesComeFromTheHost) {
     host_.fontSize = 125;
     host_.port = 6;
     host_.toolBar = false;
+    host_.highSpeed = true;
     host_.recent = {"/data/a.dat"};
     struct Case {
         int label;
@@ -366,6 +367,7 @@ TEST_F(Dispatch, MenuItemStatesComeFromTheHost) {
         {cl::CL_Menu_Port_Com, 6, kOptFlag0, ""},
         {cl::CL_Menu_Port_Com, 1, 0, ""},
         {cl::CL_Menu_Port_Usb, 0, kOptFlag0, ""},  // above 4
+        {cl::CL_Menu_Port_SpeedHigh, 0, kOptFlag0, ""},
         {cl::CL_Model_Lmr256, 0, kOptFlag0, ""},
         {cl::CL_Model_Pmr256, 0, 0, ""},
         {cl::CL_Menu_File_Recent, 0, kOptFlag3, "&1 /data/a.dat"},
@@ -787,7 +789,7 @@ namespace {
 // The labels the dispatcher leaves unserved ("%d *Yet*").
 bool DocumentedUnserved(int label) {
     static const char* const names[] = {
-        "CL_Menu_Port_SpeedHigh", "CL_Menu_Debug_Compare", "CL_Menu_Debug_CorrectComp", "CL_Menu_Debug_Window",
+        "CL_Menu_Debug_Compare", "CL_Menu_Debug_CorrectComp", "CL_Menu_Debug_Window",
         "CL_Menu_Debug_EeWindow", "CL_CloneInfo_PllRef", "CL_CloneInfo_Esn", "CL_PMenu_Edit", "CL_PMenu_Insert",
         "CL_Misc_SubCategory", "CL_Mch_Msk_Log", "CL_Msk_Msg_ShortTxtTxMsg_2", "CL_Msk_Msg_ShortTxtTxMsg_3",
         "CL_Msk_TimingErr_ND", "CL_Msk_Cfg_Status_Send_Dim", "CL_Msk_Cfg_Gps_Enable", "CL_Msk_Cfg_Gps_Send_Call",

@@ -104,6 +104,7 @@ public:
     int fontSize = 100;
     bool toolBar = true;
     int port = 1;
+    bool highSpeed = false;
     std::vector<std::string> recent;
     CloneInfo info;
     bool hasInfo = false;
@@ -124,6 +125,8 @@ public:
     int FontSize() const override { return fontSize; }
     bool ToolBarShown() const override { return toolBar; }
     int Port() const override { return port; }
+    bool HighSpeed() const override { return highSpeed; }
+    void SetHighSpeed(bool on) override { log.push_back(on ? "HighSpeed on" : "HighSpeed off"); }
     bool CanPrintCurrent() const override { return canPrint; }
     const CloneInfo* LastCloneInfo() const override { return hasInfo ? &info : nullptr; }
 

@@ -48,6 +48,9 @@ void MenuBuilder::Detach() {
 void MenuBuilder::ClearMenu(QWidget* menu) {
     const QList<QAction*> actions = menu->actions();
     for (QAction* a : actions) {
+        // Items the window adds in code (undo and redo of the Edit menu)
+        // stay when the mirrored items change.
+        if (a->property(kKeepOnRebuild).toBool()) continue;
         menu->removeAction(a);
         items_.erase(a);
         if (QMenu* sub = a->menu()) {

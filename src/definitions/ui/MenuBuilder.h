@@ -22,6 +22,9 @@ class TextStore;
 struct Notification;
 
 class MenuBuilder;
+// A QAction property: an action that is true here survives the clearing of
+// the menu it sits in (a mirror that changes, a rebuild).
+inline constexpr const char* kKeepOnRebuild = "keepOnRebuild";
 using MenuClick = std::function<void(MenuBuilder& builder, const CellSpec& item)>;
 
 class MenuBuilder : public QObject {

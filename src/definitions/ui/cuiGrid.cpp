@@ -355,6 +355,10 @@ void cuiGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     dragging_ = false;
     scrollTimer_.stop();
+    // A menu opening (the main menu's Edit mirrors this sheet's pop-up menu)
+    // does not leave the cell: the mirrored items must stay while it is open.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) return;
     if (owner_) owner_->GridFocusChanged(false);
 }
 

@@ -5,6 +5,8 @@
 #include "base/Prompt.h"
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
+#include "cells/CellLabels.h"
+#include "definitions/CellHeading.h"
 #include "comm/ui/CloneProgressDialog.h"
 #include "definitions/CellSpec.h"
 #include "definitions/ui/FontConvert.h"
@@ -17,6 +19,7 @@
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
 #include "shell/ui/CharacterEditor.h"
+#include "shell/ui/CompareWindow.h"
 #include "shell/ui/NavigationTree.h"
 
 #include <QApplication>
@@ -30,7 +33,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QUndoStack>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -125,6 +130,9 @@ void TForm1::BuildControls() {
     CellServer* server = &controller_.Dispatcher();
     menu_ = std::make_unique<MenuBuilder>(menuBar(), text_, "GI_Menu_Main", server, &ToolbarIcons());
     menu_->Refresh();
+    InstallUndoItems();
+    InstallSpeedItem();
+    InstallCompareItem();
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("mainToolBar");
     toolBar_->setMovable(false);
@@ -409,6 +417,136 @@ void TForm1::SetStatusMessage(unsigned textColour, unsigned backColour, const st
 std::string TForm1::StatusText() const { return messagePanel_ ? messagePanel_->Text().toStdString() : std::string(); }
 
 CellDialogs* TForm1::Dialogs() { return cellDialogs_.get(); }
+
+std::string TForm1::CellHeading(const CellContext& ctx) {
+    if (sheet_ == nullptr || ctx.definition == nullptr) return {};
+    const SheetLayout& layout = sheet_->Layout();
+    for (int r = 0; r < layout.RowCount(); ++r) {
+        for (int c = 0; c < layout.CellsInRow(r); ++c) {
+            if (&layout.CellAt(c, r) == ctx.definition)
+                return ::CellHeading(layout, c, r, ctx.definition->category == ct::CT_Null);
+        }
+    }
+    int column = 0, row = 0;
+    if (layout.FindSelectable(ctx.definition->label, ctx.definition->index, column, row))
+        return ::CellHeading(layout, column, row, ctx.definition->category == ct::CT_Null);
+    return {};
+}
+
+void TForm1::InstallCompareItem() {
+    QAction* open = menu_->FindByLabel(cl::CL_Menu_File_Open);
+    if (open == nullptr) return;
+    QMenu* file = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (top->menu() != nullptr && top->menu()->actions().contains(open)) file = top->menu();
+    }
+    if (file == nullptr) return;
+    compareAction_ = new QAction(tr("Co&mpare with file..."), this);
+    compareAction_->setProperty(kKeepOnRebuild, true);
+    const QList<QAction*> items = file->actions();
+    const int at = static_cast<int>(items.indexOf(open));
+    file->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, compareAction_);
+    connect(compareAction_, &QAction::triggered, this, [this] { controller_.CompareWithFile(); });
+}
+
+void TForm1::ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {
+    if (compare_ == nullptr) {
+        compare_ = new CompareWindow(this, [this](const CellDifference& d) {
+            JumpToCell(d.sheetReference, d.category, d.label, d.index);
+        });
+    }
+    compare_->Show(fileName, differences);
+}
+
+void TForm1::JumpToCell(const std::string& reference, int category, int label, int index) {
+    if (tree_ != nullptr) {
+        if (QTreeWidgetItem* node = tree_->FindByReference(reference)) {
+            treeWidget_->setCurrentItem(node);
+            treeWidget_->scrollToItem(node);
+        }
+    }
+    if (sheet_ == nullptr || sheet_->Reference() != reference) OpenSheet(reference);
+    if (sheet_ != nullptr) {
+        sheet_->SelectByBinding(category, label, index);
+        if (sheet_->Grid() != nullptr) sheet_->Grid()->setFocus();
+    }
+    activateWindow();
+    raise();
+}
+
+void TForm1::InstallSpeedItem() {
+    QAction* other = menu_->FindByLabel(cl::CL_Menu_Port_Usb);
+    if (other == nullptr) return;
+    QMenu* port = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (top->menu() != nullptr && top->menu()->actions().contains(other)) port = top->menu();
+    }
+    if (port == nullptr) return;
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    speedAction_ = new QAction(tr("&High speed"), this);
+    speedAction_->setCheckable(true);
+    for (QAction* a : {separator, speedAction_}) {
+        a->setProperty(kKeepOnRebuild, true);
+        port->addAction(a);
+    }
+    // Served like the outline's items: the tick comes from the dispatcher, Enter toggles.
+    auto refresh = [this] {
+        CellSpec item;
+        item.label = cl::CL_Menu_Port_SpeedHigh;
+        controller_.Dispatcher().ExecuteLabel(item, kKeyNone);
+        speedAction_->setChecked(item.Flag(0));
+    };
+    refresh();
+    connect(port, &QMenu::aboutToShow, this, refresh);
+    connect(speedAction_, &QAction::triggered, this, [this, refresh] {
+        CellSpec item;
+        item.label = cl::CL_Menu_Port_SpeedHigh;
+        controller_.Dispatcher().ExecuteLabel(item, kKeyEnter);
+        refresh();
+    });
+}
+
+void TForm1::InstallUndoItems() {
+    QAction* edit = menu_->FindByLabel(cl::CL_Menu_Edit_Top);
+    if (edit == nullptr) return;
+    QMenu* sub = edit->menu();
+    if (sub == nullptr) {
+        sub = new QMenu(edit->text(), this);
+        edit->setMenu(sub);
+    }
+    QUndoStack& stack = controller_.EditHistory().Stack();
+    undoAction_ = new QAction(this);
+    redoAction_ = new QAction(this);
+    undoAction_->setShortcuts(QKeySequence::Undo);
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    for (QAction* a : {undoAction_, redoAction_, separator}) {
+        a->setProperty(kKeepOnRebuild, true);
+        sub->addAction(a);
+        addAction(a);  // the shortcuts work while the menu is closed
+    }
+    auto undoText = [this, &stack] {
+        const QString what = stack.undoText();
+        undoAction_->setText(what.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(what));
+        undoAction_->setEnabled(stack.canUndo());
+    };
+    auto redoText = [this, &stack] {
+        const QString what = stack.redoText();
+        redoAction_->setText(what.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(what));
+        redoAction_->setEnabled(stack.canRedo());
+    };
+    connect(&stack, &QUndoStack::indexChanged, this, undoText);
+    connect(&stack, &QUndoStack::indexChanged, this, redoText);
+    connect(&stack, &QUndoStack::cleanChanged, this, undoText);
+    connect(&stack, &QUndoStack::cleanChanged, this, redoText);
+    undoText();
+    redoText();
+    connect(undoAction_, &QAction::triggered, this, [this] { controller_.UndoEdit(); });
+    connect(redoAction_, &QAction::triggered, this, [this] { controller_.RedoEdit(); });
+}
+
 CloneUi* TForm1::CloneWindowSide() { return cloneUi_.get(); }
 
 void TForm1::OnNotification(void* self, const Notification& n) {

@@ -16,6 +16,8 @@ class AppControllerBase;
 class MenuBuilder;
 class NavigationTree;
 class Preferences;
+class CompareWindow;
+class QAction;
 class QFrame;
 class QSplitter;
 class QTimer;
@@ -88,7 +90,16 @@ public:
     void ShowCloneInformation() override;
     void ShowMakerPanel(const std::string& text) override;
     void SetStatusMessage(unsigned textColour, unsigned backColour, const std::string& text) override;
+    std::string CellHeading(const CellContext& ctx) override;
+    void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) override;
+    CompareWindow* Comparison() const { return compare_; }
+    QAction* CompareAction() const { return compareAction_; }
+    // Selects the sheet's tree node, opens the sheet and puts the cursor on the cell.
+    void JumpToCell(const std::string& reference, int category, int label, int index);
     CellDialogs* Dialogs() override;
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
+    QAction* HighSpeedAction() const { return speedAction_; }
     CloneUi* CloneWindowSide() override;
 
 protected:
@@ -100,6 +111,12 @@ private:
     void SelectionSettled();
     void EnterNode(QTreeWidgetItem* node);
     void StatusBarResized();
+    // Undo and redo at the top of the Edit menu, with their shortcuts.
+    void InstallUndoItems();
+    // The high-speed switch below the ports (the menu outline has no place for it).
+    void InstallSpeedItem();
+    // "Compare with file..." below Open in the File menu.
+    void InstallCompareItem();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -127,4 +144,9 @@ private:
     std::unique_ptr<QtCloneUi> cloneUi_;
     QPointer<QWidget> about_;
     bool closed_ = false;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QAction* speedAction_ = nullptr;
+    QAction* compareAction_ = nullptr;
+    CompareWindow* compare_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "base/NotificationHub.h"
 #include "base/Prompt.h"
 #include "base/TextStore.h"
+#include "cells/CellDispatcher.h"
 #include "cells/CellLabels.h"
 #include "definitions/ui/MenuBuilder.h"
 #include "definitions/ui/SheetPage.h"
@@ -12,8 +13,10 @@
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppController.h"
+#include "shell/CloneLinkPreferences.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
+#include "shell/ui/CompareWindow.h"
 #include "shell/ui/NavigationTree.h"
 #include "shell/ui/TForm1.h"
 #include "support/CloneTestSupport.h"
@@ -27,6 +30,8 @@
 #include <QThread>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -273,6 +278,15 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
     sim.SetMemory(radio);
     Start(ModelType::Lmr128);
     ASSERT_TRUE(PumpUntil([&] { return form->CurrentSheet() != nullptr; }));
+    // Two steps taken back: nothing unsaved, but there is something to redo.
+    for (int i = 0; i < 2; ++i) {
+        Modify();
+        ASSERT_TRUE(controller->EditHistory().Record("Flip"));
+    }
+    controller->EditHistory().Stack().undo();
+    controller->EditHistory().Stack().undo();
+    ASSERT_FALSE(controller->Modified());
+    ASSERT_TRUE(form->RedoAction()->isEnabled());
 
     form->MainMenu()->FindByLabel(cl::CL_Menu_Clone_Read)->trigger();
     ASSERT_TRUE(PumpUntil([&] { return controller->Model() == ModelType::Lmr256 && !controller->Clone().IsBusy(); },
@@ -281,6 +295,8 @@ TEST_F(MainWindowTest, CloneReadFromTheMenuReplacesTheImageAndMarksItModified) {
     EXPECT_FALSE(controller->HasFileName());
     EXPECT_TRUE(form->windowTitle().startsWith("Untitled* - "));
     EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+    EXPECT_FALSE(form->UndoAction()->isEnabled()) << "a read starts a new history";
+    EXPECT_FALSE(form->RedoAction()->isEnabled());
     // The radio's channels are the document's now.
     ChannelRecord fromRadio(const_cast<EepromImage*>(&radio)), inDocument(&controller->WorkingImage());
     for (int row : {0, 1, 200}) {
@@ -652,6 +668,302 @@ TEST_F(MainWindowTest, EverySheetOfEveryModelOpensAndPaints) {
         }
         EXPECT_GT(opened, 10);
         EXPECT_TRUE(prompt.Asked().size() <= 1u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Undo and redo of the working image through the Edit menu's items.
+class UndoTest : public MainWindowTest {
+protected:
+    std::string UndoText() { return form->UndoAction()->text().remove('&').toStdString(); }
+    std::string RedoText() { return form->RedoAction()->text().remove('&').toStdString(); }
+
+    // Types a receive frequency into a channel row of the open bank sheet.
+    void TypeFrequency(SheetPage* sheet, int channel, const char* text) {
+        ASSERT_TRUE(sheet->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, channel));
+        QTest::keyClick(sheet->Grid(), static_cast<Qt::Key>(text[0]));
+        ASSERT_TRUE(sheet->EditorShown());
+        QTest::keyClicks(sheet->Editor(), text + 1);
+        QTest::keyClick(sheet->Editor(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // A pop-up row command on channels [first, last] of the channel list.
+    void RowCommand(int command, int first, int last) {
+        CellSpec cell;
+        cell.category = ct::CT_Mch;
+        cell.label = cl::CL_Mch_Text;
+        cell.index = first;
+        CellContext ctx;
+        ctx.definition = &cell;
+        ctx.grid = &cell;  // a grid is there: the command acts on rows
+        ctx.menuCommand = command;
+        ctx.selectionFlags = kSelectionExists;
+        ctx.selectionFirst = first;
+        ctx.selectionLast = last;
+        controller->Dispatcher().DispatchCell(ctx, true);
+    }
+};
+
+TEST_F(UndoTest, UndoAndRedoAcrossATypedValueAPasteAndAModelChangeGiveTheExactImages) {
+    Start(ModelType::Lmr256);
+    EXPECT_FALSE(form->UndoAction()->isEnabled());
+    std::vector<EepromImage> states{controller->WorkingImage()};
+    std::vector<ModelType> models{controller->Model()};
+
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr256));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 4, "146.52");
+    ASSERT_TRUE(controller->WorkingImage().Differs(states.back()));
+    states.push_back(controller->WorkingImage());
+    models.push_back(controller->Model());
+    EXPECT_TRUE(UndoText().starts_with("Undo ")) << UndoText();
+    EXPECT_TRUE(UndoText().ends_with(" of channel 5")) << UndoText();
+    EXPECT_NE(UndoText(), "Undo Edit of channel 5") << "the column heading names the value";
+
+    RowCommand(cl::CL_PMenu_Copy, 0, 4);
+    EXPECT_EQ(controller->EditHistory().Stack().count(), 1) << "a copy changes nothing";
+    prompt.Queue(PromptAnswer::Ok);  // in case the rows asked for are in use
+    RowCommand(cl::CL_PMenu_Paste, 200, 200);
+    ASSERT_TRUE(controller->WorkingImage().Differs(states.back()));
+    states.push_back(controller->WorkingImage());
+    models.push_back(controller->Model());
+    EXPECT_EQ(UndoText(), "Undo Paste 5 channels");
+
+    prompt.Clear();
+    prompt.Queue(PromptAnswer::No);  // do not save first
+    prompt.Queue(PromptAnswer::Ok);  // channels 128-255 will be lost
+    controller->ChangeModel(ModelType::Lmr128);
+    ASSERT_EQ(controller->Model(), ModelType::Lmr128);
+    states.push_back(controller->WorkingImage());
+    models.push_back(controller->Model());
+    EXPECT_EQ(UndoText(), "Undo Change model to LMR, 128 channels");
+    EXPECT_FALSE(form->RedoAction()->isEnabled());
+
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        form->UndoAction()->trigger();
+        EXPECT_TRUE(controller->WorkingImage().Equals(states[i - 1])) << "after undo to state " << i - 1;
+        EXPECT_EQ(controller->Model(), models[i - 1]);
+        // A model change starts an untitled document whose saved point is the image it began from.
+        EXPECT_EQ(controller->Modified(), i - 1 != 2) << "after undo to state " << i - 1;
+    }
+    EXPECT_FALSE(form->UndoAction()->isEnabled());
+    EXPECT_EQ(RedoText().rfind("Redo ", 0), 0u);
+    for (size_t i = 1; i < states.size(); ++i) {
+        form->RedoAction()->trigger();
+        EXPECT_TRUE(controller->WorkingImage().Equals(states[i])) << "after redo to state " << i;
+        EXPECT_EQ(controller->Model(), models[i]);
+    }
+    EXPECT_TRUE(controller->Modified());
+
+    // A new edit after an undo drops what could have been redone.
+    form->UndoAction()->trigger();
+    Modify();
+    EXPECT_TRUE(controller->EditHistory().Record("Flip"));
+    EXPECT_FALSE(form->RedoAction()->isEnabled());
+    EXPECT_EQ(UndoText(), "Undo Flip");
+}
+
+TEST_F(UndoTest, TheModifiedMarkFollowsTheSavedPoint) {
+    Start(ModelType::Lmr128);
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 1, "146.52");
+    ASSERT_TRUE(controller->Modified());
+    chosenPath = dir.File("saved.dat");
+    ASSERT_TRUE(controller->SaveToFile(chosenPath));
+    ASSERT_FALSE(controller->Modified());
+    bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 2, "146.55");
+    EXPECT_TRUE(controller->Modified());
+
+    struct Case {
+        const char* step;
+        bool undo;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"undo back to the saved image", true, false},
+        {"undo past the saved image", true, true},
+        {"redo to the saved image", false, false},
+        {"redo past it", false, true},
+    };
+    for (const Case& c : cases) {
+        (c.undo ? form->UndoAction() : form->RedoAction())->trigger();
+        EXPECT_EQ(controller->Modified(), c.modified) << c.step;
+        EXPECT_EQ(form->windowTitle().startsWith("saved.dat*"), c.modified) << c.step;
+    }
+}
+
+TEST_F(UndoTest, NewOpenAndReadStartANewHistory) {
+    Start(ModelType::Lmr128);
+    chosenPath = dir.File("a.dat");
+    ASSERT_TRUE(controller->SaveToFile(chosenPath));
+    Modify();
+    controller->EditHistory().Record("Flip");
+    ASSERT_TRUE(form->UndoAction()->isEnabled());
+    prompt.Queue(PromptAnswer::No);
+    ASSERT_TRUE(controller->OpenFile(chosenPath));
+    EXPECT_FALSE(form->UndoAction()->isEnabled()) << "Open";
+    EXPECT_FALSE(form->RedoAction()->isEnabled());
+
+    Modify();
+    controller->EditHistory().Record("Flip");
+    ASSERT_TRUE(form->UndoAction()->isEnabled());
+    prompt.Queue(PromptAnswer::No);
+    controller->FileNew();
+    EXPECT_FALSE(form->UndoAction()->isEnabled()) << "New";
+}
+
+TEST_F(UndoTest, UndoAndRedoStayAtTheTopOfTheEditMenuWhileSheetsComeAndGo) {
+    Start(ModelType::Lmr128);
+    QAction* edit = form->MainMenu()->FindByLabel(cl::CL_Menu_Edit_Top);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->menu(), nullptr);
+    for (int bank : {0, 1}) {
+        SheetPage* sheet = Visit(BankReference(bank, "Lmr", ModelType::Lmr128));
+        ASSERT_NE(sheet, nullptr);
+        // The pop-up menu of the focused cell is what the Edit menu mirrors.
+        form->activateWindow();
+        sheet->Grid()->setFocus();
+        ASSERT_TRUE(sheet->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, bank * 16 + 3));
+        PumpUntil([&] { return edit->menu()->actions().size() > 3; }, 2000);
+        const QList<QAction*> items = edit->menu()->actions();
+        ASSERT_GT(items.size(), 3) << "the sheet's pop-up items are mirrored below";
+        EXPECT_EQ(items[0], form->UndoAction());
+        EXPECT_EQ(items[1], form->RedoAction());
+        EXPECT_TRUE(items[2]->isSeparator());
+    }
+    EXPECT_EQ(form->UndoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(form->RedoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, HighSpeedIsATickedPortMenuItemKeptInThePreferences) {
+    Start(ModelType::Lmr128);
+    QAction* speed = form->HighSpeedAction();
+    ASSERT_NE(speed, nullptr);
+    QAction* other = form->MainMenu()->FindByLabel(cl::CL_Menu_Port_Usb);
+    ASSERT_NE(other, nullptr);
+    bool inPortMenu = false;
+    for (QAction* top : form->menuBar()->actions()) {
+        if (top->menu() && top->menu()->actions().contains(other)) inPortMenu = top->menu()->actions().contains(speed);
+    }
+    EXPECT_TRUE(inPortMenu);
+    EXPECT_TRUE(speed->isCheckable());
+    EXPECT_FALSE(speed->isChecked());
+    speed->trigger();
+    EXPECT_EQ(prefs->comSpeedHigh, 1);
+    EXPECT_TRUE(speed->isChecked());
+    EXPECT_TRUE(LinkSettingsOf(*prefs).highSpeed) << "the next clone operation runs at the high speed";
+    speed->trigger();
+    EXPECT_EQ(prefs->comSpeedHigh, 0);
+    EXPECT_FALSE(speed->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The same helpers: typing into a sheet, the main window around it.
+using CompareTest = UndoTest;
+
+TEST_F(CompareTest, CompareWithAFileListsTheChangedSettingsAndJumpsToThem) {
+    Start(ModelType::Lmr128);
+    const std::string file = dir.File("before.dat");
+    ASSERT_TRUE(controller->SaveToFile(file));
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 6, "146.52");
+    ASSERT_TRUE(controller->Modified());
+    ASSERT_NE(Visit("GI_Sheet_Overview"), nullptr);
+
+    ASSERT_NE(form->CompareAction(), nullptr);
+    chosenPath = file;
+    form->CompareAction()->trigger();
+    CompareWindow* window = form->Comparison();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EepromImage saved;
+    saved.Resize(0x4001);
+    ASSERT_EQ(OpenCloneDataFile(file, saved, false), FileError::None);
+    EXPECT_TRUE(controller->CompareImage().Equals(saved)) << "the file is the document's compare image";
+
+    // Exactly the typed channel's settings and the counts that follow it.
+    int frequencyLine = -1;
+    const auto& differences = controller->Differences();
+    ASSERT_EQ(window->List()->topLevelItemCount(), static_cast<int>(differences.size()));
+    for (size_t i = 0; i < differences.size(); ++i) {
+        const CellDifference& d = differences[i];
+        const bool channelSeven = d.category == ct::CT_Mch && d.index == 6;
+        const bool count = d.category == ct::CT_Null;
+        EXPECT_TRUE(channelSeven || count) << d.sheetCaption << " " << d.cell;
+        if (channelSeven && d.label == cl::CL_Mch_Freq_R && frequencyLine < 0) {
+            frequencyLine = static_cast<int>(i);
+            EXPECT_EQ(d.newText, "146.52000");
+            EXPECT_EQ(d.oldText, "");
+        }
+    }
+    ASSERT_GE(frequencyLine, 0);
+
+    window->Activate(frequencyLine);
+    ASSERT_NE(form->CurrentSheet(), nullptr);
+    EXPECT_EQ(form->CurrentSheet()->Reference(), differences[static_cast<size_t>(frequencyLine)].sheetReference);
+    const CellSpec* cell = form->CurrentSheet()->CurrentCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->label, cl::CL_Mch_Freq_R);
+    EXPECT_EQ(cell->index, 6);
+    EXPECT_EQ(form->Tree()->ReferenceOf(form->TreeWidget()->currentItem()), form->CurrentSheet()->Reference());
+}
+
+TEST_F(CompareTest, CompareRefusesAFileOfAnotherModelAndKeepsTheCompareImage) {
+    Start(ModelType::Pmr128);
+    const std::string pmr = dir.File("pmr.dat");
+    ASSERT_TRUE(controller->SaveToFile(pmr));
+    prompt.Queue(PromptAnswer::Ok);
+    controller->ChangeModel(ModelType::Lmr128);
+    ASSERT_EQ(controller->Model(), ModelType::Lmr128);
+    const EepromImage compare = controller->CompareImage();
+    prompt.Clear();
+    EXPECT_FALSE(controller->CompareWithFile(pmr));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_NE(prompt.Asked()[0].text.find("another model"), std::string::npos);
+    EXPECT_TRUE(controller->CompareImage().Equals(compare));
+    EXPECT_EQ(form->Comparison(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Opening a menu takes the focus from the grid without leaving the cell: the
+// Edit menu keeps the mirrored pop-up items it is about to show.
+TEST_F(UndoTest, AMenuTakingTheFocusKeepsTheMirroredItems) {
+    Start(ModelType::Lmr128);
+    SheetPage* sheet = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(sheet, nullptr);
+    form->activateWindow();
+    sheet->Grid()->setFocus();
+    ASSERT_TRUE(sheet->SelectByBinding(ct::CT_Mch, cl::CL_Mch_Freq_R, 3));
+    QMenu* edit = form->MainMenu()->FindByLabel(cl::CL_Menu_Edit_Top)->menu();
+    ASSERT_TRUE(PumpUntil([&] { return edit->actions().size() > 3; }, 2000));
+    struct Case {
+        Qt::FocusReason reason;
+        bool kept;
+    } cases[] = {{Qt::PopupFocusReason, true}, {Qt::MenuBarFocusReason, true}, {Qt::TabFocusReason, false}};
+    for (const Case& c : cases) {
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(sheet->Grid(), &out);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->actions().size() > 3, c.kept) << c.reason;
+        EXPECT_EQ(edit->actions().value(0), form->UndoAction());
     }
 }
 
