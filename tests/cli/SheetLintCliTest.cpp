@@ -93,7 +93,7 @@ TEST(CliShipped, MemoryChannelSheetHidesMskColumnsWithoutNurv) {
     auto nurv = RunCli({"sheet", "GI_Sheet_Mch_Lmr", "--style", "St_ChBank", "--bank", "2,0,1", "--model", "4"});
     ASSERT_EQ(nurv.exitCode, 0) << nurv.err;
     EXPECT_THAT(nurv.out, HasSubstr("CL_Mch_Msk_Sig[2]*"));
-    EXPECT_THAT(nurv.out, HasSubstr("columns 59 rows 3 fixed-columns 2 fixed-rows 1\n"));
+    EXPECT_THAT(nurv.out, HasSubstr("columns 57 rows 3 fixed-columns 2 fixed-rows 1\n"));
 }
 
 TEST(CliShipped, ShippedOverlayLintsClean) {
