@@ -2,14 +2,13 @@
 
 #include "base/TextStore.h"
 #include "cells/CellDispatcher.h"
-#include "cells/CellHost.h"
 #include "cells/CellLabels.h"
 #include "definitions/CellHeading.h"
 #include "definitions/ChoiceIndex.h"
 #include "definitions/NameTables.h"
 #include "definitions/Outline.h"
 #include "definitions/SheetLayout.h"
-#include "radio/RecordListBuffer.h"
+#include "shell/DocumentHost.h"
 #include "shell/Navigation.h"
 
 #include <functional>
@@ -20,48 +19,17 @@
 
 namespace {
 
-// A read-only document for serving cells: nothing runs, nothing opens.
-class ReadOnlyHost : public CellHost {
-public:
-    ReadOnlyHost(const EepromImage& image, ModelType model) : model_(model) {
-        image_.Assign(image);
-        initial_.Assign(image);
+// A copy of an image as a document for serving cells: nothing runs,
+// nothing opens, and the caller's image is never touched.
+struct ReadOnlyDocument {
+    ReadOnlyDocument(const EepromImage& image, ModelType model) {
+        doc.model = model;
+        doc.working.Assign(image);
+        doc.initial.Assign(image);
+        doc.fileName = "compared";
     }
-    EepromImage& WorkingImage() override { return image_; }
-    const EepromImage& InitialImage() override { return initial_; }
-    ModelType Model() const override { return model_; }
-    bool HasFileName() const override { return true; }
-    RecordListBuffer& Clipboard() override { return clipboard_; }
-    void FileNew() override {}
-    void FileOpen() override {}
-    void FileSave() override {}
-    void FileSaveAs() override {}
-    void OpenRecent(int) override {}
-    void PrintCurrent() override {}
-    void PrintAll() override {}
-    void Exit() override {}
-    void RebuildEditMenu() override {}
-    void SetFontSize(int) override {}
-    void ToggleToolBar() override {}
-    void SelectPort(int) override {}
-    void PortDialog() override {}
-    void CloneRead() override {}
-    void CloneWrite() override {}
-    void CloneInformation() override {}
-    void ChangeModel(ModelType) override {}
-    void About() override {}
-    void HelpContents(const std::string&) override {}
-    void CallSheet(const std::string&) override {}
-    void RequestWarningCheck() override {}
-    void UpdateModified() override {}
-    void RebuildChannelTree() override {}
-    void RefreshBankViews() override {}
-
-private:
-    EepromImage image_;
-    EepromImage initial_;
-    ModelType model_;
-    RecordListBuffer clipboard_;
+    ModelDocument doc;
+    DocumentHost host{doc};
 };
 
 using Binding = std::tuple<int, int, int>;  // category, label, index
@@ -95,7 +63,8 @@ std::vector<ShownCell> ShowSheet(TextStore& store, const TreeSheet& sheet, Model
     for (const char* suffix : {"_Style", "_BasicCell", "_Cells"}) {
         if (!store.HasKey(ref.key + suffix)) return out;
     }
-    ReadOnlyHost host(image, model);
+    ReadOnlyDocument copy(image, model);
+    DocumentHost& host = copy.host;
     ChoiceIndex choices(&store);
     CellDispatcher dispatcher(host, store, choices);
     FixedWidthMeasurer measurer;
