@@ -163,7 +163,9 @@ uint8_t RowMarks(const CellCall& call, const LabelRow& row, int v) {
     case Mark::DigitalNe: hit = f.isNurv && f.digital && v != row.markA; break;
     case Mark::DigitalEq: hit = f.isNurv && f.digital && v == row.markA; break;
     case Mark::FormZeroUsed:
-        hit = ImageBit(call, row.markAddress, row.markBit) && v == row.markA && call.record.used;
+        // LMR rows hold no form (the loader reads 0), so the rule would mark
+        // every used channel of a NurvLmr radio and block its write for good.
+        hit = !f.isLmr && ImageBit(call, row.markAddress, row.markBit) && v == row.markA && call.record.used;
         break;
     case Mark::NurvValueInImageBit:
         hit = f.isNurv && (v == row.markA || v == row.markB) && ImageBit(call, row.markAddress, row.markBit);

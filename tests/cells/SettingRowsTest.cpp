@@ -199,6 +199,18 @@ TEST(SettingRows, FormZeroIsInvalidOnAUsedChannelWhenTheImageSaysSo) {
     EXPECT_EQ(rig.ctx.flags & kFlagInvalid, 0);
 }
 
+// LMR rows hold no signalling form (it always reads 0), so on a NurvLmr
+// radio the form rule would mark every used analogue channel and no image
+// with an MSK channel could ever be written.
+TEST(SettingRows, FormRuleLeavesLmrRowsAlone) {
+    CellRig rig(ModelType::NurvLmr, Overlay());
+    StoreChannel(rig, 3, 0, 0x00);
+    rig.image.SetByte(0x64, rig.image.GetByte(0x64) | 0x08);
+    CellCall& call = rig.Call("CT_Mch", "CL_Mch_Form", 3);
+    ServeSettingRow(call, call.ctx.resultLabel);
+    EXPECT_EQ(rig.ctx.flags & kFlagInvalid, 0);
+}
+
 TEST(SettingRows, DashCellsOfAnalogueAndDigitalChannels) {
     struct Case {
         const char* label;
