@@ -1,6 +1,5 @@
 // ktr3300-cli get / set: read and edit the settings of a clone data file
 // cell by cell, through the same cell dispatcher as the program's sheets.
-#include "cli/ChannelCsv.h"
 #include "cli/CloneCli.h"
 #include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
@@ -19,6 +18,8 @@
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "radio/RecordListBuffer.h"
+#include "shell/CellTyping.h"
+#include "shell/ChannelCsv.h"
 #include "shell/RadioModel.h"
 
 #include <QCoreApplication>
@@ -33,48 +34,6 @@
 namespace {
 
 constexpr int kRefused = 65;
-constexpr uint8_t kStatusLine = 4;  // the notification that carries refusal reasons
-
-// The document of one command: the file's image adopted as File Open does.
-// Commands and view events of the program have no meaning here; the dialog
-// of a cell is only noted, so that "@N" can answer it as the program would.
-class CliHost : public DocumentHost, public CellDialogs {
-public:
-    explicit CliHost(ModelDocument& doc) : DocumentHost(doc) {}
-
-    bool HasFileName() const override { return true; }
-    CellDialogs* DialogsFor(const CellContext&) override { return this; }
-
-    // The dialog a cell asked for.
-    enum class Opened { None, List, Bits, Text, Dots };
-    Opened opened = Opened::None;
-    int listKind = 0;
-
-    void OpenChoiceList(CellContext&, const std::string&, int kind, int) override {
-        opened = Opened::List;
-        listKind = kind;
-    }
-    void OpenBitDialog(CellContext&, uint32_t, int, int, int, int, const std::string&) override {
-        opened = Opened::Bits;
-    }
-    void OpenTextEntry(CellContext&, const std::string&, int, const uint8_t*, bool) override {
-        opened = Opened::Text;
-    }
-    void OpenDotEditor(CellContext&, const std::string&, int) override { opened = Opened::Dots; }
-};
-
-// Collects the reasons the codecs give for refusing an input.
-class RefusalListener {
-public:
-    RefusalListener() { AppHub().AddListener(&RefusalListener::On, this); }
-    ~RefusalListener() { AppHub().RemoveListener(&RefusalListener::On, this); }
-    std::vector<std::string> reasons;
-
-private:
-    static void On(void* self, const Notification& n) {
-        if (n.id == kStatusLine) static_cast<RefusalListener*>(self)->reasons.push_back(n.Text());
-    }
-};
 
 struct CellName {
     std::string given;
@@ -138,12 +97,10 @@ std::string FlagsText(uint8_t flags) {
     return out.empty() ? "-" : out;
 }
 
-// One command's document, host and dispatcher over the opened file.
+// One command's document and the cells typed into it.
 struct Session {
     ModelDocument doc;
-    std::unique_ptr<CliHost> host;
-    std::unique_ptr<ChoiceIndex> choices;
-    std::unique_ptr<CellDispatcher> dispatcher;
+    std::unique_ptr<CellTypist> typist;
 
     // Opens FILE as File Open does; 0, or the exit status of the failure.
     int Open(const std::string& path) {
@@ -154,16 +111,14 @@ struct Session {
         LoadInitialImage(doc, doc.model);
         AdoptImage(doc, image);
         MarkSaved(doc);
-        host = std::make_unique<CliHost>(doc);
-        choices = std::make_unique<ChoiceIndex>(&AppText());
-        dispatcher = std::make_unique<CellDispatcher>(*host, AppText(), *choices);
+        typist = std::make_unique<CellTypist>(doc, AppText());
         return 0;
     }
 
     void PrintCell(const std::string& given, CellSpec def) {
         CellContext ctx;
         ctx.definition = &def;
-        dispatcher->DispatchCell(ctx, false);
+        typist->Dispatcher().DispatchCell(ctx, false);
         std::printf("%s\t%s\t%s\n", given.c_str(), OneLine(ctx.displayText).c_str(), FlagsText(ctx.flags).c_str());
     }
 };
@@ -287,61 +242,7 @@ struct Assignment {
 
 // Applies one assignment; false (with the reason) when the cell refused it.
 bool Apply(Session& s, const Assignment& a, std::string& why) {
-    RefusalListener refusals;
-    CliHost& host = *s.host;
-    const EepromImage before = s.doc.working;
-    int grid = 0;  // the calls come from an editor: any non-null grid
-    CellSpec def = SpecOf(a.cell);
-    CellContext ctx;
-    ctx.definition = &def;
-    ctx.grid = &grid;
-    CellSpec linkDef;
-    CellContext link;
-    link.definition = &linkDef;
-    if (a.choice) {
-        // Ask the cell for its dialog the way Enter does, then answer it.
-        host.opened = CliHost::Opened::None;
-        CellSpec probeDef = SpecOf(a.cell);
-        CellContext probe;
-        probe.definition = &probeDef;
-        probe.grid = &grid;
-        probe.key = kKeyEnter;
-        s.dispatcher->DispatchCell(probe, true);
-        if (probe.redirect) {
-            why = "the channel is empty: set its receive frequency first";
-            s.doc.working.Assign(before);
-            return false;
-        }
-        if (host.opened == CliHost::Opened::List) {
-            linkDef.label = host.listKind;
-        } else if (host.opened == CliHost::Opened::Bits) {
-            linkDef.label = cl::Flex0;
-            link.inputText = std::to_string(*a.choice);
-            ctx.inputText = link.inputText;
-        } else {
-            why = "the cell has no list to choose from";
-            s.doc.working.Assign(before);
-            return false;
-        }
-        linkDef.index = *a.choice;
-        ctx.commitMode = kCommitChoice;
-        ctx.link = &link;
-    } else {
-        ctx.commitMode = kCommitText;
-        ctx.inputText = a.text;
-    }
-    s.dispatcher->DispatchCell(ctx, true);
-    if (ctx.redirect) {
-        why = "the channel is empty: set its receive frequency first";
-    } else if (!refusals.reasons.empty()) {
-        why = refusals.reasons.front();
-    } else if (ctx.displayText == std::to_string(a.cell.label) + " *Yet*") {
-        why = "the cell cannot be edited";
-    } else {
-        return true;
-    }
-    s.doc.working.Assign(before);  // a refusal changes nothing
-    return false;
+    return s.typist->Type(SpecOf(a.cell), a.text, a.choice, why);
 }
 
 int RunSet(CliContext& ctx) {
@@ -420,79 +321,6 @@ int ImportUsage(const std::string& why) {
     return kCliUsageError;
 }
 
-bool AllDigits(const std::string& text, size_t most) {
-    return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// One CSV row as the cells it is typed into, in the order a user would
-// type them (the receive frequency first: it brings an empty row to life).
-bool RowAssignments(const std::vector<std::string>& f, int row, std::vector<Assignment>& out, std::string& why) {
-    auto cell = [row](int label) {
-        CellName name;
-        name.category = ct::CT_Mch;
-        name.label = label;
-        name.index = row;
-        name.given = std::string("CT_Mch.") + LabelName(label) + "[" + std::to_string(row) + "]";
-        return name;
-    };
-    auto add = [&](int label, const std::string& text, std::optional<int> choice = std::nullopt) {
-        Assignment a;
-        a.cell = cell(label);
-        a.text = text;
-        a.choice = choice;
-        out.push_back(a);
-    };
-    // Hz as the MHz text a user types; the codec checks range and raster.
-    auto frequency = [&](const std::string& hz, const char* column, int label) {
-        if (!AllDigits(hz, 10)) {
-            why = std::string(column) + " must be a frequency in Hz";
-            return false;
-        }
-        const long long value = std::stoll(hz);
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld.%06lld", value / 1000000, value % 1000000);
-        add(label, text);
-        return true;
-    };
-    auto tone = [&](const std::string& t, const char* column, int label) {
-        if (t == "off") {
-            add(label, "off");
-        } else if (t.size() >= 2 && t[0] == 'C' && AllDigits(t.substr(1), 3)) {
-            add(label, t, std::stoi(t.substr(1)));  // the CTCSS list position
-        } else if (t.size() == 5 && t[0] == 'D') {
-            add(label, t.substr(1));  // "023N" as typed
-        } else {
-            why = std::string(column) + " must be off, C<list position> or D<code><N|I>, not '" + t + "'";
-            return false;
-        }
-        return true;
-    };
-    auto flag = [&](const std::string& v, const char* column, int label) {
-        if (v != "0" && v != "1") {
-            why = std::string(column) + " must be 0 or 1";
-            return false;
-        }
-        add(label, v, v == "1" ? 1 : 0);
-        return true;
-    };
-    if (!frequency(f[2], "rx_hz", cl::CL_Mch_Freq_R) || !frequency(f[3], "tx_hz", cl::CL_Mch_Freq_T) ||
-        !tone(f[4], "rx_tone", cl::CL_Mch_CTone_R) || !tone(f[5], "tx_tone", cl::CL_Mch_CTone_T))
-        return false;
-    add(cl::CL_Mch_Text, f[6]);
-    if (!flag(f[7], "inhibit", cl::CL_Mch_Inh) || !flag(f[8], "tx_inhibit", cl::CL_Mch_TxInh)) return false;
-    // Lists 0-9 are the members 1-10 of the scan list editor.
-    std::string members;
-    for (char c : f[9]) {
-        if (c < '0' || c > '9') {
-            why = "scan_lists must be digits 0-9";
-            return false;
-        }
-        members += (members.empty() ? "" : ",") + std::to_string(c - '0' + 1);
-    }
-    add(cl::CL_Mch_ScanList, members);
-    return true;
-}
-
 int RunImportChannels(CliContext& ctx) {
     std::string file, csv, out;
     for (size_t i = 0; i < ctx.args.size(); ++i) {
@@ -510,104 +338,27 @@ int RunImportChannels(CliContext& ctx) {
     }
     if (file.empty() || csv.empty() || out.empty()) return ImportUsage("FILE, CSV and -o OUT are needed");
 
-    std::FILE* in = OpenRegularFileForReading(csv);
-    if (!in) {
-        std::fprintf(stderr, "ktr3300-cli import-channels: cannot open '%s'\n", csv.c_str());
-        return kCliFileErrorBase + ToInt(FileError::FileOpen);
-    }
     std::vector<std::string> lines;
-    {
-        std::string line;
-        bool tooLong = false;
-        for (int c; (c = std::fgetc(in)) != EOF;) {
-            if (c == '\n') {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                lines.push_back(line);
-                line.clear();
-            } else if (line.size() < 4096) {
-                line.push_back(static_cast<char>(c));
-            } else {
-                tooLong = true;
-            }
-        }
-        std::fclose(in);
-        if (!line.empty()) lines.push_back(line);
-        if (tooLong || lines.size() > 100000) {
+    switch (ReadCsvLines(csv, lines)) {
+        case CsvRead::Ok: break;
+        case CsvRead::CannotOpen:
+            std::fprintf(stderr, "ktr3300-cli import-channels: cannot open '%s'\n", csv.c_str());
+            return kCliFileErrorBase + ToInt(FileError::FileOpen);
+        case CsvRead::TooLarge:
             std::fprintf(stderr, "%s: not a channel list (lines too long or too many)\n", csv.c_str());
             return kRefused;
-        }
     }
 
     EnsureApp();
     Session session;
     if (const int rc = session.Open(file)) return rc;
     const ModelType model = session.doc.model;
-    const bool bankMode = !(session.doc.working.GetByte(0x61) & 0x04);
-
     // Every refused row is told; one refusal keeps the whole import out.
-    int refusals = 0;
-    auto refuse = [&](size_t lineNo, const std::string& why) {
-        std::fprintf(stderr, "%s:%zu: %s\n", csv.c_str(), lineNo, why.c_str());
-        ++refusals;
-    };
-    if (lines.empty() || lines[0] != kChannelCsvHeader) {
-        refuse(1, std::string("the first line must be the header ") + kChannelCsvHeader);
-    } else {
-        std::set<int> seen;
-        for (size_t n = 1; n < lines.size(); ++n) {
-            const size_t lineNo = n + 1;
-            if (lines[n].empty()) continue;
-            std::vector<std::string> f;
-            if (!SplitCsvLine(lines[n], f) || f.size() != 10) {
-                refuse(lineNo, "a row has 10 fields (a name in double quotes may hold commas)");
-                continue;
-            }
-            if (!AllDigits(f[0], 6) || std::stoi(f[0]) >= ChannelCountOf(model)) {
-                refuse(lineNo, "row must be a channel row 0-" + std::to_string(ChannelCountOf(model) - 1) + " of " +
-                                   ModelName(model));
-                continue;
-            }
-            const int row = std::stoi(f[0]);
-            if (!seen.insert(row).second) {
-                refuse(lineNo, "row " + f[0] + " is listed twice");
-                continue;
-            }
-            const std::string bank = bankMode ? std::to_string(row / 16) : "";
-            if (f[1] != bank) {
-                refuse(lineNo, bankMode ? "row " + f[0] + " is in bank " + bank
-                                        : std::string("the file is in free channel mode: bank stays empty"));
-                continue;
-            }
-            std::vector<Assignment> cells;
-            std::string why;
-            if (!RowAssignments(f, row, cells, why)) {
-                refuse(lineNo, why);
-                continue;
-            }
-            const EepromImage before = session.doc.working;
-            bool ok = true;
-            for (const auto& a : cells) {
-                if (!Apply(session, a, why)) {
-                    refuse(lineNo, std::string(LabelName(a.cell.label)) + ": " + why);
-                    ok = false;
-                    break;
-                }
-            }
-            // What the cells stored must read back as the very line: anything
-            // else (a name with characters the radio has not) is refused too.
-            if (ok) {
-                const std::string stored = ChannelCsvLine(session.doc.working, model, row);
-                if (stored != lines[n]) {
-                    refuse(lineNo, "the radio would hold this row as: " + stored);
-                    ok = false;
-                }
-            }
-            if (!ok) session.doc.working.Assign(before);
-        }
-    }
-    if (refusals > 0) {
-        std::fprintf(stderr, "ktr3300-cli import-channels: %d row(s) refused, nothing written to %s\n", refusals,
-                     out.c_str());
+    const std::vector<CsvRefusal> refusals = ImportChannelCsv(*session.typist, lines);
+    for (const auto& r : refusals) std::fprintf(stderr, "%s:%zu: %s\n", csv.c_str(), r.line, r.reason.c_str());
+    if (!refusals.empty()) {
+        std::fprintf(stderr, "ktr3300-cli import-channels: %zu row(s) refused, nothing written to %s\n",
+                     refusals.size(), out.c_str());
         return kRefused;
     }
     PrepareImage(session.doc.working, session.doc.initial, model);

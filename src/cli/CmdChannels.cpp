@@ -1,8 +1,8 @@
 // ktr3300-cli channels FILE: the used memory channels of a clone data file
 // as CSV, decoded with the channel kind of the file's own model.
-#include "cli/ChannelCsv.h"
 #include "cli/CloneFileOutput.h"
 #include "cli/Command.h"
+#include "shell/ChannelCsv.h"
 
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
@@ -20,11 +20,7 @@ int Run(CliContext& ctx) {
     EepromImage image;
     if (const int rc = OpenFileForCommand(ctx.args[0], image); rc != 0) return rc;
     const ModelType model = ModelOfImage(image);
-    std::printf("%s\n", kChannelCsvHeader);
-    for (int row = 0; row < ChannelCountOf(model); ++row) {
-        const std::string line = ChannelCsvLine(image, model, row);
-        if (!line.empty()) std::printf("%s\n", line.c_str());
-    }
+    std::fputs(ChannelCsvText(image, model).c_str(), stdout);
     return 0;
 }
 

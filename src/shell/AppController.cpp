@@ -9,11 +9,14 @@
 #include "definitions/ChoiceIndex.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppWindow.h"
+#include "shell/CellTyping.h"
+#include "shell/ChannelCsv.h"
 #include "shell/CloneLinkPreferences.h"
 #include "shell/Preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -87,14 +90,7 @@ AppControllerBase::AppControllerBase(Preferences& preferences, TextStore& text, 
         prefs_.modelType = static_cast<uint8_t>(model);
         BuildTree();
     };
-    undoHooks.restored = [this] {
-        RefreshCaption();
-        RebuildChannelTree();
-        RefreshBankViews();
-        RequestWarningCheck();
-        hub_.Post(kNoteRepaintAll, nullptr, 0);
-        hub_.SendNow(kNoteStateChanged, this, 0);
-    };
+    undoHooks.restored = [this] { AfterImageEdited(); };
     editHistory_ = std::make_unique<ImageHistory>(doc_, std::move(undoHooks));
     periodic_.SetHandler(&AppControllerBase::OnPeriodic, this);
     hub_.AddListener(&AppControllerBase::OnNotification, this);
@@ -275,6 +271,95 @@ bool AppControllerBase::CompareWithFile(const std::string& path) {
     differences_ = CompareImages(text_, doc_.model, compare_, doc_.working, makerMode_);
     if (window_) window_->SetBusyCursor(false);
     if (window_) window_->ShowComparison(FilePart(path), differences_);
+    return true;
+}
+
+void AppControllerBase::AfterImageEdited() {
+    RefreshCaption();
+    RebuildChannelTree();
+    RefreshBankViews();
+    RequestWarningCheck();
+    hub_.Post(kNoteRepaintAll, nullptr, 0);
+    hub_.SendNow(kNoteStateChanged, this, 0);
+}
+
+namespace {
+constexpr char kCsvExtension[] = "csv";
+constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
+// A message lists this many refused rows; the rest are counted.
+constexpr size_t kRefusalsShown = 20;
+}  // namespace
+
+void AppControllerBase::ExportChannels() {
+    if (window_ == nullptr) return;
+    std::string name = FilePart(DisplayedName());
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string path;
+    if (!window_->ChooseSaveFile(lastFolder_, name + "." + kCsvExtension, kCsvExtension, kCsvFilter, path)) return;
+    ExportChannels(path);
+}
+
+bool AppControllerBase::ExportChannels(const std::string& path) {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    const std::string text = ChannelCsvText(doc_.working, doc_.model);
+    // Written whole or not at all: a failed write keeps the old file.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        Tell(FormatArgs("Cannot write '%s'.", {FilePart(path)}), PromptIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+void AppControllerBase::ImportChannels() {
+    if (window_ == nullptr) return;
+    std::string path;
+    if (!window_->ChooseOpenFile(lastFolder_, kCsvExtension, kCsvFilter, path)) return;
+    ImportChannels(path);
+}
+
+bool AppControllerBase::ImportChannels(const std::string& path) {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    std::vector<std::string> lines;
+    switch (ReadCsvLines(path, lines)) {
+        case CsvRead::Ok: break;
+        case CsvRead::CannotOpen:
+            Tell(FormatArgs("Cannot open '%s'.", {FilePart(path)}), PromptIcon::Error);
+            return false;
+        case CsvRead::TooLarge:
+            Tell(FormatArgs("'%s' is not a channel list (lines too long or too many).", {FilePart(path)}),
+                 PromptIcon::Error);
+            return false;
+    }
+    // Typed into a copy: the document only ever sees a complete import.
+    ModelDocument scratch = doc_;
+    std::vector<CsvRefusal> refusals;
+    {
+        CellTypist typist(scratch, text_);
+        if (window_) window_->SetBusyCursor(true);
+        refusals = ImportChannelCsv(typist, lines);
+        if (window_) window_->SetBusyCursor(false);
+    }
+    if (!refusals.empty()) {
+        std::string text = FormatArgs("Nothing was imported: %s row(s) of '%s' were refused.",
+                                      {std::to_string(refusals.size()), FilePart(path)});
+        for (size_t i = 0; i < refusals.size() && i < kRefusalsShown; ++i)
+            text += "\nLine " + std::to_string(refusals[i].line) + ": " + refusals[i].reason;
+        if (refusals.size() > kRefusalsShown)
+            text += "\n... and " + std::to_string(refusals.size() - kRefusalsShown) + " more.";
+        Tell(text, PromptIcon::Warning);
+        return false;
+    }
+    // A change not yet recorded stays its own step, apart from the import.
+    if (editHistory_->Record("Edit")) UpdateModified();
+    if (!scratch.working.Differs(doc_.working)) return true;
+    doc_.working.Assign(scratch.working);
+    editHistory_->Record("Import channels");
+    UpdateModified();
+    AfterImageEdited();
     return true;
 }
 

@@ -127,6 +127,19 @@ public:
     bool CompareWithFile(const std::string& path);
     const std::vector<CellDifference>& Differences() const { return differences_; }
 
+    // --- the channels as CSV (the columns `ktr3300-cli channels` prints)
+    // Ask for the file, then export or import.
+    void ExportChannels();
+    void ImportChannels();
+    // Writes the used channels of the working image; false (told) when the
+    // file cannot be written.
+    bool ExportChannels(const std::string& path);
+    // Types every row into a copy of the document through the sheets' cells.
+    // Only when no row is refused does the working image take the result,
+    // as one undo step "Import channels"; otherwise the refused rows are
+    // told in one message and nothing changes. False when nothing was imported.
+    bool ImportChannels(const std::string& path);
+
     // --- undo and redo of the working image
     ImageHistory& EditHistory() { return *editHistory_; }
     // Ends an open in-place edit first, so that it is what Undo takes back.
@@ -187,6 +200,9 @@ protected:
     std::string Title();
     // The working image was replaced by an adopted one.
     void AfterImageReplaced();
+    // Bytes of the working image changed outside a cell call (undo, redo,
+    // import): caption, trees, bank views, warning check and a repaint.
+    void AfterImageEdited();
     // Identification of the last info, reset before each.
     RadioIdentity& Identity() { return identity_; }
     // Runs fn on the next turn of the event loop, unless this object has gone.

@@ -96,6 +96,39 @@ TEST(ManualCommands, EveryCliCommandShownIsACommandWithThoseOptions) {
     }
 }
 
+// A command added to the tool must not be missing from the manual's table,
+// and each of its rows tells the exit statuses.
+TEST(ManualCommands, CommandTableListsEveryCommandWithItsExitStatus) {
+    const CommandResult help = RunCli({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const std::set<std::string> commands = Matches(help.out + help.err, R"(\n  ([a-z][a-z-]*) )");
+    ASSERT_TRUE(commands.count("import-channels"));
+    const std::string page = ManualPage("cli.html");
+    std::set<std::string> listed;
+    std::istringstream lines(page);
+    const std::regex row(R"(^<tr><td><code>([a-z][a-z-]*)[^<]*</code></td><td>.*</td><td>([^<]*)</td></tr>$)");
+    std::string pending;
+    for (std::string line; std::getline(lines, line);) {
+        // A row may run over several lines of the page.
+        pending = pending.empty() ? line : pending + " " + line;
+        if (pending.rfind("<tr><td><code>", 0) != 0) {
+            pending.clear();
+            continue;
+        }
+        if (pending.find("</tr>") == std::string::npos) continue;
+        std::smatch m;
+        if (std::regex_search(pending, m, row)) {
+            listed.insert(m[1]);
+            EXPECT_TRUE(std::regex_search(std::string(m[2]), std::regex(R"(\b0\b)"))) << pending;
+            EXPECT_NE(std::string(m[2]).find("64"), std::string::npos) << pending;
+        } else {
+            ADD_FAILURE() << "a command row without its exit status: " << pending;
+        }
+        pending.clear();
+    }
+    EXPECT_EQ(listed, commands);
+}
+
 TEST(ManualCommands, CsvPageShowsTheHeaderThatChannelsPrints) {
     const CommandResult listed = RunCli({"channels", BuiltDataPath("KTR3300_Lmr256.dat")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;

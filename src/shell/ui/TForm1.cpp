@@ -442,11 +442,18 @@ void TForm1::InstallCompareItem() {
     }
     if (file == nullptr) return;
     compareAction_ = new QAction(tr("Co&mpare with file..."), this);
-    compareAction_->setProperty(kKeepOnRebuild, true);
+    exportChannelsAction_ = new QAction(tr("Expor&t channels..."), this);
+    importChannelsAction_ = new QAction(tr("Import c&hannels..."), this);
     const QList<QAction*> items = file->actions();
     const int at = static_cast<int>(items.indexOf(open));
-    file->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, compareAction_);
+    QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
+    for (QAction* item : {compareAction_, exportChannelsAction_, importChannelsAction_}) {
+        item->setProperty(kKeepOnRebuild, true);
+        file->insertAction(before, item);
+    }
     connect(compareAction_, &QAction::triggered, this, [this] { controller_.CompareWithFile(); });
+    connect(exportChannelsAction_, &QAction::triggered, this, [this] { controller_.ExportChannels(); });
+    connect(importChannelsAction_, &QAction::triggered, this, [this] { controller_.ImportChannels(); });
 }
 
 void TForm1::ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {

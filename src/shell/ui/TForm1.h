@@ -94,6 +94,8 @@ public:
     void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) override;
     CompareWindow* Comparison() const { return compare_; }
     QAction* CompareAction() const { return compareAction_; }
+    QAction* ExportChannelsAction() const { return exportChannelsAction_; }
+    QAction* ImportChannelsAction() const { return importChannelsAction_; }
     // Selects the sheet's tree node, opens the sheet and puts the cursor on the cell.
     void JumpToCell(const std::string& reference, int category, int label, int index);
     CellDialogs* Dialogs() override;
@@ -115,7 +117,8 @@ private:
     void InstallUndoItems();
     // The high-speed switch below the ports (the menu outline has no place for it).
     void InstallSpeedItem();
-    // "Compare with file..." below Open in the File menu.
+    // "Compare with file...", "Export channels..." and "Import channels..."
+    // below Open in the File menu.
     void InstallCompareItem();
 
     AppControllerBase& controller_;
@@ -148,5 +151,7 @@ private:
     QAction* redoAction_ = nullptr;
     QAction* speedAction_ = nullptr;
     QAction* compareAction_ = nullptr;
+    QAction* exportChannelsAction_ = nullptr;
+    QAction* importChannelsAction_ = nullptr;
     CompareWindow* compare_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "radio/ChannelRecord.h"
 #include "radio/CloneFileRules.h"
 #include "shell/AppController.h"
+#include "shell/ChannelCsv.h"
 #include "shell/CloneLinkPreferences.h"
 #include "shell/Navigation.h"
 #include "shell/Preferences.h"
@@ -937,6 +938,107 @@ TEST_F(CompareTest, CompareRefusesAFileOfAnotherModelAndKeepsTheCompareImage) {
     EXPECT_NE(prompt.Asked()[0].text.find("another model"), std::string::npos);
     EXPECT_TRUE(controller->CompareImage().Equals(compare));
     EXPECT_EQ(form->Comparison(), nullptr);
+}
+
+// The channels of File > Export channels and Import channels.
+class ChannelCsvTest : public UndoTest {
+protected:
+    // Both tone kinds, a name with a comma and quotes, flags, scan lists,
+    // the first and the last row of a 128-channel model in bank mode.
+    static constexpr const char* kRows =
+        "0,0,145500000,145500000,C12,off,\"CH 1, \"\"A\"\"\",0,0,09\n"
+        "17,1,145512500,145000000,D023I,D777N,\"SAY\",0,1,6\n"
+        "127,7,145525000,145525000,off,C0,\"\",1,0,0123456789\n";
+    static std::string Csv(const std::string& rows) { return std::string(kChannelCsvHeader) + "\n" + rows; }
+};
+
+TEST_F(ChannelCsvTest, ExportThenImportIntoAFreshDocumentGivesTheSameChannels) {
+    Start(ModelType::Lmr128);
+    ASSERT_NE(form->ExportChannelsAction(), nullptr);
+    ASSERT_NE(form->ImportChannelsAction(), nullptr);
+    const std::string typed = dir.File("typed.csv");
+    WriteFileBytes(typed, Csv(kRows));
+    ASSERT_TRUE(controller->ImportChannels(typed)) << (prompt.Asked().empty() ? "" : prompt.Asked()[0].text);
+    const EepromImage source = controller->WorkingImage();
+    ASSERT_TRUE(source.Differs(controller->InitialImage()));
+
+    // Export writes exactly what the command line prints.
+    chosenPath = dir.File("exported.csv");
+    form->ExportChannelsAction()->trigger();
+    ASSERT_EQ(chooserCalls, std::vector<bool>{true}) << "export asks for a file to save";
+    EXPECT_EQ(ReadFileBytes(chosenPath), Csv(kRows));
+
+    prompt.Queue(PromptAnswer::No);  // do not save the changes
+    controller->FileNew();
+    ASSERT_TRUE(controller->WorkingImage().Equals(controller->InitialImage()));
+    ASSERT_FALSE(controller->Modified());
+
+    prompt.Clear();
+    form->ImportChannelsAction()->trigger();
+    EXPECT_EQ(chooserCalls, (std::vector<bool>{true, false})) << "import asks for a file to open";
+    EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+    EXPECT_TRUE(controller->WorkingImage().Equals(source)) << "the channel bytes differ from the exported ones";
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_NE(form->windowTitle().toStdString().find('*'), std::string::npos) << "the caption shows the change";
+}
+
+TEST_F(ChannelCsvTest, ARefusedRowImportsNothingAndNamesItsLine) {
+    Start(ModelType::Lmr128);
+    // A channel typed by hand first: its own undo step, kept as it is.
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 3, "146.52");
+    const EepromImage before = controller->WorkingImage();
+    const int steps = controller->EditHistory().Stack().count();
+    ASSERT_EQ(steps, 1);
+
+    const std::string csv = dir.File("bad.csv");
+    WriteFileBytes(csv, Csv("0,0,145500000,145500000,off,off,\"GOOD\",0,0,\n"
+                            "1,0,999000000,999000000,off,off,\"\",0,0,\n"
+                            "2,0,145500000,145500000,off,off,\"\",0,0,\n"
+                            "3,0,145500000,145500000,C999,off,\"\",0,0,\n"));
+    prompt.Clear();
+    EXPECT_FALSE(controller->ImportChannels(csv));
+    ASSERT_EQ(prompt.Asked().size(), 1u) << "one message for all refused rows";
+    const std::string& message = prompt.Asked()[0].text;
+    EXPECT_NE(message.find("Line 3: CL_Mch_Freq_R"), std::string::npos) << message;
+    EXPECT_NE(message.find("Line 5: CL_Mch_CTone_R"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Line 2"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Line 4"), std::string::npos) << message;
+    EXPECT_TRUE(controller->WorkingImage().Equals(before)) << "a refused import leaves the image as it was";
+    EXPECT_EQ(controller->EditHistory().Stack().count(), steps);
+    EXPECT_FALSE(controller->EditHistory().Changed());
+
+    // Not a channel list at all, and a file that is not there.
+    WriteFileBytes(csv, "name,frequency\nA,146.52\n");
+    prompt.Clear();
+    EXPECT_FALSE(controller->ImportChannels(csv));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_NE(prompt.Asked()[0].text.find("Line 1: the first line must be the header"), std::string::npos);
+    prompt.Clear();
+    EXPECT_FALSE(controller->ImportChannels(dir.File("missing.csv")));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+}
+
+TEST_F(ChannelCsvTest, UndoAfterAnImportRestoresTheBytesAndRedoBringsItBack) {
+    Start(ModelType::Lmr128);
+    const EepromImage before = controller->WorkingImage();
+    const std::string csv = dir.File("in.csv");
+    WriteFileBytes(csv, Csv(kRows));
+    ASSERT_TRUE(controller->ImportChannels(csv));
+    const EepromImage imported = controller->WorkingImage();
+    ASSERT_TRUE(imported.Differs(before));
+    EXPECT_EQ(controller->EditHistory().Stack().count(), 1) << "the whole import is one step";
+    EXPECT_EQ(UndoText(), "Undo Import channels");
+
+    form->UndoAction()->trigger();
+    EXPECT_TRUE(controller->WorkingImage().Equals(before));
+    EXPECT_FALSE(controller->Modified()) << "back at the saved point";
+    EXPECT_EQ(RedoText(), "Redo Import channels");
+    form->RedoAction()->trigger();
+    EXPECT_TRUE(controller->WorkingImage().Equals(imported));
+    EXPECT_TRUE(controller->Modified());
 }
 
 }  // namespace
