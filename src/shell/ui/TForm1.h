@@ -94,6 +94,10 @@ public:
     void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) override;
     CompareWindow* Comparison() const { return compare_; }
     QAction* CompareAction() const { return compareAction_; }
+    void ShowFileComparison(const std::string& oldName, const std::string& newName,
+                            const std::vector<CellDifference>& differences) override;
+    QAction* CompareRadioAction() const { return compareRadioAction_; }
+    QAction* CompareFilesAction() const { return compareFilesAction_; }
     // Selects the sheet's tree node, opens the sheet and puts the cursor on the cell.
     void JumpToCell(const std::string& reference, int category, int label, int index);
     CellDialogs* Dialogs() override;
@@ -117,6 +121,9 @@ private:
     void InstallSpeedItem();
     // "Compare with file..." below Open in the File menu.
     void InstallCompareItem();
+    // "Compare with radio..." and "Compare two files..." below it.
+    void InstallCompareMoreItems();
+    CompareWindow* ComparisonWindow();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -148,5 +155,7 @@ private:
     QAction* redoAction_ = nullptr;
     QAction* speedAction_ = nullptr;
     QAction* compareAction_ = nullptr;
+    QAction* compareRadioAction_ = nullptr;
+    QAction* compareFilesAction_ = nullptr;
     CompareWindow* compare_ = nullptr;
 };
