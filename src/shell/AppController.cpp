@@ -251,12 +251,18 @@ void AppControllerBase::CompareWithFile() {
 bool AppControllerBase::CompareWithFile(const std::string& path) {
     hub_.SendNow(kNoteFinishEditing, this, 0);
     EepromImage other;
-    other.Resize(imageCapacity_);
+    if (!ReadComparedFile(path, other)) return false;
+    CompareWorkingWith(other, FilePart(path));
+    return true;
+}
+
+bool AppControllerBase::ReadComparedFile(const std::string& path, EepromImage& image) {
+    image.Resize(imageCapacity_);
     // The reader reports its own failures; the document is not touched.
-    if (OpenCloneDataFile(path, other, true, [this](const EepromImage& image) { return CheckImageExtra(image); }) !=
+    if (OpenCloneDataFile(path, image, true, [this](const EepromImage& i) { return CheckImageExtra(i); }) !=
         FileError::None)
         return false;
-    const ModelType model = ModelOfImage(other);
+    const ModelType model = ModelOfImage(image);
     if (model != doc_.model) {
         Tell(FormatArgs("'%s' is a file of another model (%s). Only a file of the current model compares "
                         "setting by setting.",
@@ -265,12 +271,39 @@ bool AppControllerBase::CompareWithFile(const std::string& path) {
         return false;
     }
     // Normalised as an opened file is, so that only real settings differ.
-    PrepareImage(other);
-    compare_.Assign(other);
+    PrepareImage(image);
+    return true;
+}
+
+void AppControllerBase::CompareWorkingWith(const EepromImage& image, const std::string& source) {
+    compare_.Assign(image);
     if (window_) window_->SetBusyCursor(true);
     differences_ = CompareImages(text_, doc_.model, compare_, doc_.working, makerMode_);
     if (window_) window_->SetBusyCursor(false);
-    if (window_) window_->ShowComparison(FilePart(path), differences_);
+    if (window_) window_->ShowComparison(source, differences_);
+}
+
+void AppControllerBase::CompareTwoFiles() {
+    if (window_ == nullptr) return;
+    const std::string extension = text_.GetLine("GI_Sys_Dialog_FOpen", 0);
+    const std::string filter = text_.GetLine("GI_Sys_Dialog_FOpen", 1);
+    std::string oldPath, newPath;
+    if (!window_->ChooseOpenFile(lastFolder_, extension, filter, oldPath)) return;
+    if (!window_->ChooseOpenFile(FolderOf(oldPath).empty() ? lastFolder_ : FolderOf(oldPath), extension, filter,
+                                 newPath))
+        return;
+    CompareTwoFiles(oldPath, newPath);
+}
+
+bool AppControllerBase::CompareTwoFiles(const std::string& oldPath, const std::string& newPath) {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    // Both of the document's model: the list's lines go to the cells of its sheets.
+    EepromImage before, after;
+    if (!ReadComparedFile(oldPath, before) || !ReadComparedFile(newPath, after)) return false;
+    if (window_) window_->SetBusyCursor(true);
+    differences_ = CompareImages(text_, doc_.model, before, after, makerMode_);
+    if (window_) window_->SetBusyCursor(false);
+    if (window_) window_->ShowFileComparison(FilePart(oldPath), FilePart(newPath), differences_);
     return true;
 }
 
@@ -361,6 +394,45 @@ bool AppControllerBase::ImportChannels(const std::string& path) {
     UpdateModified();
     AfterImageEdited();
     return true;
+}
+
+void AppControllerBase::CompareWithRadio() {
+    hub_.SendNow(kNoteFinishEditing, this, 0);
+    if (clone_.IsBusy()) return;
+    identity_ = RadioIdentity();
+    clone_.SetCodes(modelCode_, 0);
+    clone_.StartInfo(&AppControllerBase::OnCompareInfo, this);
+}
+
+void AppControllerBase::OnCompareInfo(void* self, CloneResult& result) {
+    auto* c = static_cast<AppControllerBase*>(self);
+    if (result.code != clonecode::kOk) return;  // already reported (or cancelled)
+    c->Later([c] {
+        if (c->clone_.IsBusy()) return;
+        c->clone_.SetImageSize(c->doc_.working.Size());
+        c->clone_.StartRead(ChooseReadRanges(c->identity_), &AppControllerBase::OnCompareReadDone, c);
+    });
+}
+
+void AppControllerBase::OnCompareReadDone(void* self, CloneResult& result) {
+    auto* c = static_cast<AppControllerBase*>(self);
+    if (result.code != clonecode::kOk) return;  // reported as for a read; nothing changes
+    auto received = std::make_shared<EepromImage>();
+    received->Assign(result.image);
+    if (received->Size() != c->imageCapacity_) received->Resize(c->imageCapacity_);
+    // After the engine has finished: the answer may ask or open a window.
+    c->Later([c, received] {
+        const ModelType model = ModelOfImage(*received);
+        if (model != c->doc_.model) {
+            c->Tell(FormatArgs("The radio holds a memory of another model (%s). Only a radio of the current "
+                               "model compares setting by setting.",
+                               {c->text_.GetLine("GI_AppInd_Model", static_cast<int>(model))}),
+                    PromptIcon::Warning);
+            return;
+        }
+        c->PrepareImage(*received);
+        c->CompareWorkingWith(*received, "the radio");
+    });
 }
 
 void AppControllerBase::UndoEdit() {

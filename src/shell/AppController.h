@@ -140,6 +140,19 @@ public:
     // told in one message and nothing changes. False when nothing was imported.
     bool ImportChannels(const std::string& path);
 
+    // --- comparison with the radio
+    // Identifies and reads the radio as Clone > Read does, but what is read
+    // becomes the compare image and the differences of the working image
+    // from it are listed; the working image is never replaced.
+    void CompareWithRadio();
+
+    // --- comparison of two files
+    // Asks for two clone data files (the older, then the newer) and lists
+    // their differences; the document and its compare image stay as they are.
+    void CompareTwoFiles();
+    // False when either file cannot be used (told to the user).
+    bool CompareTwoFiles(const std::string& oldPath, const std::string& newPath);
+
     // --- undo and redo of the working image
     ImageHistory& EditHistory() { return *editHistory_; }
     // Ends an open in-place edit first, so that it is what Undo takes back.
@@ -229,6 +242,14 @@ private:
     static void OnReadInfo(void* self, CloneResult& result);
     static void OnReadDone(void* self, CloneResult& result);
     static void OnInfoDone(void* self, CloneResult& result);
+    static void OnCompareInfo(void* self, CloneResult& result);
+    static void OnCompareReadDone(void* self, CloneResult& result);
+    // A file for a comparison: read, of the current model, normalised as an
+    // opened file is. False (told) when it cannot be used.
+    bool ReadComparedFile(const std::string& path, EepromImage& image);
+    // The image becomes the compare image; the working image's differences
+    // from it are listed under `source`.
+    void CompareWorkingWith(const EepromImage& image, const std::string& source);
 
     OneShotTimer pendingWarningCheck_;
     cmcTask periodic_;

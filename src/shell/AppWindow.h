@@ -61,6 +61,10 @@ public:
     // The result of a comparison with a file: the differences, listed in a
     // window that can take the user to each cell.
     virtual void ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {}
+    // The differences between two files (old = first, new = second); a
+    // double click goes to the cell in the working document's sheet.
+    virtual void ShowFileComparison(const std::string& oldName, const std::string& newName,
+                                    const std::vector<CellDifference>& differences) {}
 
     virtual CellDialogs* Dialogs() = 0;
     virtual CloneUi* CloneWindowSide() = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// The list of a comparison with a file: one line per setting whose shown
-// text differs (sheet, setting, in the file, now); a double click takes the
-// user to the cell.
+// The list of a comparison with a file or the radio: one line per setting
+// whose shown text differs (sheet, setting, in the file, now), or of two
+// files (sheet, setting, in the first, in the second); a double click takes
+// the user to the cell of the working document's sheet.
 #include "shell/ImageCompare.h"
 
 #include <QDialog>
@@ -21,6 +22,8 @@ public:
     CompareWindow(QWidget* parent, Jump jump);
 
     void Show(const std::string& fileName, const std::vector<CellDifference>& differences);
+    // Two files: old = first, new = second.
+    void Show(const std::string& oldName, const std::string& newName, const std::vector<CellDifference>& differences);
     QTreeWidget* List() const { return list_; }
     QString Summary() const;
     // What a double click on line n does.

@@ -133,6 +133,7 @@ void TForm1::BuildControls() {
     InstallUndoItems();
     InstallSpeedItem();
     InstallCompareItem();
+    InstallCompareMoreItems();
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName("mainToolBar");
     toolBar_->setMovable(false);
@@ -456,13 +457,42 @@ void TForm1::InstallCompareItem() {
     connect(importChannelsAction_, &QAction::triggered, this, [this] { controller_.ImportChannels(); });
 }
 
-void TForm1::ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {
+void TForm1::InstallCompareMoreItems() {
+    if (compareAction_ == nullptr) return;
+    QMenu* file = nullptr;
+    for (QAction* top : menuBar()->actions()) {
+        if (top->menu() != nullptr && top->menu()->actions().contains(compareAction_)) file = top->menu();
+    }
+    if (file == nullptr) return;
+    compareRadioAction_ = new QAction(tr("Compare with &radio..."), this);
+    compareRadioAction_->setProperty(kKeepOnRebuild, true);
+    compareFilesAction_ = new QAction(tr("Compare &two files..."), this);
+    compareFilesAction_->setProperty(kKeepOnRebuild, true);
+    const QList<QAction*> items = file->actions();
+    const int at = static_cast<int>(items.indexOf(compareAction_));
+    QAction* after = at + 1 < items.size() ? items[at + 1] : nullptr;
+    file->insertAction(after, compareRadioAction_);
+    file->insertAction(after, compareFilesAction_);
+    connect(compareRadioAction_, &QAction::triggered, this, [this] { controller_.CompareWithRadio(); });
+    connect(compareFilesAction_, &QAction::triggered, this, [this] { controller_.CompareTwoFiles(); });
+}
+
+CompareWindow* TForm1::ComparisonWindow() {
     if (compare_ == nullptr) {
         compare_ = new CompareWindow(this, [this](const CellDifference& d) {
             JumpToCell(d.sheetReference, d.category, d.label, d.index);
         });
     }
-    compare_->Show(fileName, differences);
+    return compare_;
+}
+
+void TForm1::ShowComparison(const std::string& fileName, const std::vector<CellDifference>& differences) {
+    ComparisonWindow()->Show(fileName, differences);
+}
+
+void TForm1::ShowFileComparison(const std::string& oldName, const std::string& newName,
+                                const std::vector<CellDifference>& differences) {
+    ComparisonWindow()->Show(oldName, newName, differences);
 }
 
 void TForm1::JumpToCell(const std::string& reference, int category, int label, int index) {

@@ -96,6 +96,10 @@ public:
     QAction* CompareAction() const { return compareAction_; }
     QAction* ExportChannelsAction() const { return exportChannelsAction_; }
     QAction* ImportChannelsAction() const { return importChannelsAction_; }
+    void ShowFileComparison(const std::string& oldName, const std::string& newName,
+                            const std::vector<CellDifference>& differences) override;
+    QAction* CompareRadioAction() const { return compareRadioAction_; }
+    QAction* CompareFilesAction() const { return compareFilesAction_; }
     // Selects the sheet's tree node, opens the sheet and puts the cursor on the cell.
     void JumpToCell(const std::string& reference, int category, int label, int index);
     CellDialogs* Dialogs() override;
@@ -120,6 +124,9 @@ private:
     // "Compare with file...", "Export channels..." and "Import channels..."
     // below Open in the File menu.
     void InstallCompareItem();
+    // "Compare with radio..." and "Compare two files..." below it.
+    void InstallCompareMoreItems();
+    CompareWindow* ComparisonWindow();
 
     AppControllerBase& controller_;
     TextStore& text_;
@@ -153,5 +160,7 @@ private:
     QAction* compareAction_ = nullptr;
     QAction* exportChannelsAction_ = nullptr;
     QAction* importChannelsAction_ = nullptr;
+    QAction* compareRadioAction_ = nullptr;
+    QAction* compareFilesAction_ = nullptr;
     CompareWindow* compare_ = nullptr;
 };

@@ -1041,6 +1041,181 @@ TEST_F(ChannelCsvTest, UndoAfterAnImportRestoresTheBytesAndRedoBringsItBack) {
     EXPECT_TRUE(controller->Modified());
 }
 
+// Every line is a setting of the one changed channel (or a count that follows it).
+void ExpectOnlyChannel(const std::vector<CellDifference>& differences, int channel) {
+    ASSERT_FALSE(differences.empty());
+    for (const CellDifference& d : differences) {
+        const bool inChannel = d.category == ct::CT_Mch && d.index == channel;
+        EXPECT_TRUE(inChannel || d.category == ct::CT_Null) << d.sheetCaption << " " << d.cell;
+    }
+}
+
+// The radio holds the file the document was opened from; one channel was
+// typed since. Compare with radio lists that channel only and leaves the
+// working image, its modified mark and its history alone; the radio's
+// memory is the compare image now.
+TEST_F(CompareTest, CompareWithTheRadioListsTheChangedChannelAndKeepsTheWorkingImage) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    const EepromImage radio = SimRadio::MakeValidImage(ModelType::Lmr256);
+    sim.SetMemory(radio);
+    const std::string file = dir.File("radio.dat");
+    ASSERT_EQ(SaveCloneDataFile(file, radio, ModelType::Lmr256, false), FileError::None);
+    Start(ModelType::Lmr256, {"ktr3300", file});
+    ASSERT_EQ(controller->Model(), ModelType::Lmr256);
+    // The first channel sheet: bank 1, or the whole list of a bank-free image.
+    QTreeWidgetItem* channels = Node("GI_Sheet_Mch_Top");
+    ASSERT_TRUE(channels != nullptr && channels->childCount() > 1);
+    SheetPage* bank0 = Visit(form->Tree()->ReferenceOf(channels->child(1)));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 6, "146.52");
+    ASSERT_TRUE(controller->Modified());
+    const EepromImage working = controller->WorkingImage();
+    const std::string undo = UndoText();
+
+    ASSERT_NE(form->CompareRadioAction(), nullptr);
+    form->CompareRadioAction()->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return form->Comparison() != nullptr && form->Comparison()->isVisible(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !controller->Clone().IsBusy(); }, 5000));
+    EXPECT_TRUE(prompt.Asked().empty()) << prompt.Asked()[0].text;
+
+    EXPECT_TRUE(controller->WorkingImage().Equals(working));
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr256);
+    EXPECT_EQ(UndoText(), undo) << "the comparison is no edit";
+    EXPECT_TRUE(controller->CompareImage().Differs(working));
+    ExpectOnlyChannel(controller->Differences(), 6);
+    const auto& differences = controller->Differences();
+    const bool frequencyListed = std::any_of(differences.begin(), differences.end(), [](const CellDifference& d) {
+        return d.label == cl::CL_Mch_Freq_R && d.index == 6 && d.newText == "146.52000" && d.oldText != d.newText;
+    });
+    EXPECT_TRUE(frequencyListed);
+    EXPECT_EQ(form->Comparison()->List()->topLevelItemCount(), static_cast<int>(differences.size()));
+    EXPECT_TRUE(form->Comparison()->windowTitle().contains("radio"));
+}
+
+// A radio of another model is refused with a message, and a cancelled read
+// says only that it stopped: either way nothing of the document changes.
+TEST_F(CompareTest, CompareWithTheRadioRefusesAnotherModelAndStopsOnCancel) {
+    SimRadio sim;
+    ASSERT_TRUE(sim.Ok());
+    ScopedPortDevice port{1, sim.DevicePath()};
+    sim.SetMemory(SimRadio::MakeValidImage(ModelType::Pmr256));
+    Start(ModelType::Lmr256);
+    Modify();
+    const EepromImage working = controller->WorkingImage();
+    const EepromImage compare = controller->CompareImage();
+
+    controller->CompareWithRadio();
+    ASSERT_TRUE(PumpUntil([&] { return !prompt.Asked().empty(); }, 30000));
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_NE(prompt.Asked()[0].text.find("another model"), std::string::npos) << prompt.Asked()[0].text;
+    EXPECT_EQ(form->Comparison(), nullptr);
+
+    prompt.Clear();
+    controller->CompareWithRadio();
+    ASSERT_TRUE(PumpUntil([&] { return controller->Clone().Operation() == clonecode::kOpRead &&
+                                       controller->Clone().DataBytes() > 0; }, 20000));
+    EXPECT_TRUE(controller->Clone().Stop());
+    ASSERT_TRUE(PumpUntil([&] { return !controller->Clone().IsBusy(); }, 5000));
+    PumpEventsFor(100);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, kCancelledText);
+    EXPECT_EQ(form->Comparison(), nullptr);
+
+    EXPECT_TRUE(controller->WorkingImage().Equals(working));
+    EXPECT_TRUE(controller->CompareImage().Equals(compare));
+    EXPECT_TRUE(controller->Modified());
+    EXPECT_EQ(controller->Model(), ModelType::Lmr256);
+}
+
+// Two files saved before and after one typed channel: exactly that channel's
+// settings, old from the first file and new from the second, in either
+// order; the document and its compare image are not touched, and a line
+// goes to the cell of the working document's sheet.
+TEST_F(CompareTest, CompareTwoFilesListsExactlyTheirDifferences) {
+    Start(ModelType::Lmr128);
+    const std::string before = dir.File("before.dat"), after = dir.File("after.dat");
+    ASSERT_TRUE(controller->SaveToFile(before));
+    SheetPage* bank0 = Visit(BankReference(0, "Lmr", ModelType::Lmr128));
+    ASSERT_NE(bank0, nullptr);
+    TypeFrequency(bank0, 6, "146.52");
+    ASSERT_TRUE(controller->SaveToFile(after));
+    const EepromImage working = controller->WorkingImage();
+    const EepromImage compare = controller->CompareImage();
+    ASSERT_NE(Visit("GI_Sheet_Overview"), nullptr);
+
+    struct Case {
+        std::string first, second, oldFrequency, newFrequency;
+    };
+    for (const Case& c : {Case{before, after, "", "146.52000"}, Case{after, before, "146.52000", ""}}) {
+        std::vector<std::string> chosen = {c.first, c.second};
+        form->SetFileChooser([&chosen](bool, std::string& path) {
+            if (chosen.empty()) return false;
+            path = chosen.front();
+            chosen.erase(chosen.begin());
+            return true;
+        });
+        ASSERT_NE(form->CompareFilesAction(), nullptr);
+        form->CompareFilesAction()->trigger();
+        EXPECT_TRUE(chosen.empty()) << "two file dialogs";
+        CompareWindow* window = form->Comparison();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        const auto& differences = controller->Differences();
+        ExpectOnlyChannel(differences, 6);
+        ASSERT_EQ(window->List()->topLevelItemCount(), static_cast<int>(differences.size()));
+        EXPECT_EQ(window->List()->headerItem()->text(2).toStdString(),
+                  "In " + std::filesystem::path(c.first).filename().string());
+        EXPECT_EQ(window->List()->headerItem()->text(3).toStdString(),
+                  "In " + std::filesystem::path(c.second).filename().string());
+        int frequencyLine = -1;
+        for (size_t i = 0; i < differences.size(); ++i) {
+            if (differences[i].label == cl::CL_Mch_Freq_R && frequencyLine < 0) {
+                frequencyLine = static_cast<int>(i);
+                EXPECT_EQ(differences[i].oldText, c.oldFrequency);
+                EXPECT_EQ(differences[i].newText, c.newFrequency);
+            }
+        }
+        ASSERT_GE(frequencyLine, 0);
+        EXPECT_TRUE(controller->WorkingImage().Equals(working));
+        EXPECT_TRUE(controller->CompareImage().Equals(compare));
+
+        window->Activate(frequencyLine);
+        ASSERT_NE(form->CurrentSheet(), nullptr);
+        const CellSpec* cell = form->CurrentSheet()->CurrentCell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->label, cl::CL_Mch_Freq_R);
+        EXPECT_EQ(cell->index, 6);
+    }
+
+    // The same file twice: nothing differs.
+    EXPECT_TRUE(controller->CompareTwoFiles(after, after));
+    EXPECT_TRUE(controller->Differences().empty());
+    EXPECT_EQ(form->Comparison()->List()->topLevelItemCount(), 0);
+}
+
+// A file of another model, or one that is no clone data file, is refused
+// with a message before anything is listed.
+TEST_F(CompareTest, CompareTwoFilesRefusesAFileThatCannotBeCompared) {
+    Start(ModelType::Pmr128);
+    const std::string pmr = dir.File("pmr.dat");
+    ASSERT_TRUE(controller->SaveToFile(pmr));
+    prompt.Queue(PromptAnswer::Ok);
+    controller->ChangeModel(ModelType::Lmr128);
+    ASSERT_EQ(controller->Model(), ModelType::Lmr128);
+    const std::string lmr = dir.File("lmr.dat"), junk = dir.File("junk.dat");
+    ASSERT_TRUE(controller->SaveToFile(lmr));
+    WriteFileBytes(junk, "not a clone data file\n");
+    for (const auto& [first, second] : {std::pair{lmr, pmr}, std::pair{pmr, lmr}, std::pair{lmr, junk}}) {
+        prompt.Clear();
+        EXPECT_FALSE(controller->CompareTwoFiles(first, second)) << first << " " << second;
+        EXPECT_EQ(prompt.Asked().size(), 1u) << first << " " << second;
+    }
+    EXPECT_EQ(form->Comparison(), nullptr);
+}
+
 }  // namespace
 
 namespace {
