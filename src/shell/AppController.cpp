@@ -399,19 +399,7 @@ bool AppControllerBase::ImportChannels(const std::string& path) {
 void AppControllerBase::CompareWithRadio() {
     hub_.SendNow(kNoteFinishEditing, this, 0);
     if (clone_.IsBusy()) return;
-    identity_ = RadioIdentity();
-    clone_.SetCodes(modelCode_, 0);
-    clone_.StartInfo(&AppControllerBase::OnCompareInfo, this);
-}
-
-void AppControllerBase::OnCompareInfo(void* self, CloneResult& result) {
-    auto* c = static_cast<AppControllerBase*>(self);
-    if (result.code != clonecode::kOk) return;  // already reported (or cancelled)
-    c->Later([c] {
-        if (c->clone_.IsBusy()) return;
-        c->clone_.SetImageSize(c->doc_.working.Size());
-        c->clone_.StartRead(ChooseReadRanges(c->identity_), &AppControllerBase::OnCompareReadDone, c);
-    });
+    StartIdentifiedRead(&AppControllerBase::OnCompareReadDone);
 }
 
 void AppControllerBase::OnCompareReadDone(void* self, CloneResult& result) {
@@ -733,19 +721,24 @@ void AppControllerBase::OnImageCheck(void* self, CloneResult& result) {
 void AppControllerBase::CloneRead() {
     if (AskSaveChanges(false) == SaveAnswer::Cancel) return;
     if (clone_.IsBusy()) return;
-    identity_ = RadioIdentity();
-    clone_.SetCodes(modelCode_, 0);
-    clone_.StartInfo(&AppControllerBase::OnReadInfo, this);
+    StartIdentifiedRead(&AppControllerBase::OnReadDone);
 }
 
-void AppControllerBase::OnReadInfo(void* self, CloneResult& result) {
+void AppControllerBase::StartIdentifiedRead(CloneProcedures::Callback done) {
+    identity_ = RadioIdentity();
+    readDone_ = done;
+    clone_.SetCodes(modelCode_, 0);
+    clone_.StartInfo(&AppControllerBase::OnIdentifiedForRead, this);
+}
+
+void AppControllerBase::OnIdentifiedForRead(void* self, CloneResult& result) {
     auto* c = static_cast<AppControllerBase*>(self);
     if (result.code != clonecode::kOk) return;  // already reported (or cancelled)
     // The engine is still finishing this operation: start the read afterwards.
     c->Later([c] {
         if (c->clone_.IsBusy()) return;
         c->clone_.SetImageSize(c->doc_.working.Size());
-        c->clone_.StartRead(ChooseReadRanges(c->identity_), &AppControllerBase::OnReadDone, c);
+        c->clone_.StartRead(ChooseReadRanges(c->identity_), c->readDone_, c);
     });
 }
 

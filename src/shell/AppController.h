@@ -239,10 +239,12 @@ private:
     static void OnPeriodic(void* self, cmcTask& task);
     static void OnIdentification(void* self, CloneResult& result);
     static void OnImageCheck(void* self, CloneResult& result);
-    static void OnReadInfo(void* self, CloneResult& result);
+    // Identifies the radio, then reads the ranges its identity chooses;
+    // `done` receives the read's result (failures are told by the procedures).
+    void StartIdentifiedRead(CloneProcedures::Callback done);
+    static void OnIdentifiedForRead(void* self, CloneResult& result);
     static void OnReadDone(void* self, CloneResult& result);
     static void OnInfoDone(void* self, CloneResult& result);
-    static void OnCompareInfo(void* self, CloneResult& result);
     static void OnCompareReadDone(void* self, CloneResult& result);
     // A file for a comparison: read, of the current model, normalised as an
     // opened file is. False (told) when it cannot be used.
@@ -255,6 +257,7 @@ private:
     cmcTask periodic_;
     CloneProcedures clone_;
     RadioIdentity identity_;
+    CloneProcedures::Callback readDone_ = nullptr;  // of the identified read under way
     CloneInfo cloneInfo_;
     bool hasCloneInfo_ = false;
     RecordListBuffer clipboard_;
