@@ -10,32 +10,20 @@
 #include "radio/ChannelRecord.h"
 #include "radio/FactoryImage.h"
 #include "shell/DocumentHost.h"
+#include "support/EveryListOverlay.h"
 #include "support/LineStore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <set>
 
 namespace {
 
-// Every list the label table names, with a few entries of each kind.
+// Every list the label table names, the title and the typed tone items.
 std::vector<std::string> Overlay() {
-    std::vector<std::string> lines = {"#GI_AppInd_TimerOff", "OFF", "#GI_Sys_AppTitle", "Bench", "#GI_AppItem_Ctcss"};
+    std::vector<std::string> lines = OverlayWithEveryList();
+    lines.insert(lines.end(), {"#GI_Sys_AppTitle", "Bench", "#GI_AppItem_Ctcss"});
     for (int i = 0; i < 53; ++i) lines.push_back(std::to_string(670 + 10 * i));
     lines.push_back("#");
-    std::set<std::string> keys = {"GI_Sheet_Sel_Mch_CTone", "GI_Sheet_Sel_Mch_Atr_Bank", "GI_Sheet_Sel_Mch_Atr_Free"};
-    for (const auto& use : ChoiceListsNamed()) keys.insert(use.key);
-    for (const auto& key : keys) {
-        lines.push_back("#" + key + "_Cells");
-        for (int kind = 1; kind <= 3; ++kind) {
-            std::string line;
-            for (int v = 0; v <= 7; ++v)
-                line += std::string(v ? "|" : "") + "{(%" + LabelName(kind) + "[" + std::to_string(v) + "])}Entry" +
-                        std::to_string(v);
-            lines.push_back(line);
-        }
-        lines.push_back("#");
-    }
     return lines;
 }
 

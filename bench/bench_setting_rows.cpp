@@ -9,32 +9,14 @@
 #include "definitions/NameTables.h"
 #include "radio/ChannelRecord.h"
 #include "radio/FactoryImage.h"
+#include "support/EveryListOverlay.h"
 #include "support/LineStore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <set>
 
 namespace {
 
-// Every list the label table names, with four entries.
-std::vector<std::string> EveryList() {
-    std::vector<std::string> lines = {"#GI_AppInd_TimerOff", "OFF"};
-    std::set<std::string> done;
-    for (const auto& use : ChoiceListsNamed()) {
-        if (!done.insert(use.key).second) continue;
-        lines.push_back("#" + use.key + "_Cells");
-        for (int kind = 1; kind <= 3; ++kind) {
-            std::string line;
-            for (int v = 0; v <= 3; ++v)
-                line += std::string(v ? "|" : "") + "{(%" + LabelName(kind) + "[" + std::to_string(v) + "])}Entry" +
-                        std::to_string(v);
-            lines.push_back(line);
-        }
-        lines.push_back("#");
-    }
-    return lines;
-}
 
 void BM_MemorySheetSettingCells(benchmark::State& state) {
     const ModelType m = ModelType::NurvPmr;
@@ -48,7 +30,7 @@ void BM_MemorySheetSettingCells(benchmark::State& state) {
         setup.optionB = static_cast<uint16_t>(row * 977);
         setup.StoreRecord(0, row);
     }
-    LineStore lines(EveryList());
+    LineStore lines(OverlayWithEveryList());
     ChoiceIndex choices(&lines.Store());
     std::vector<int> labels;
     for (const auto& row : LabelRows())

@@ -3,7 +3,6 @@
 #include "cells/LabelTable.h"
 #include "definitions/NameTables.h"
 
-#include <set>
 
 CellRig::CellRig(ModelType m, std::vector<std::string> overlay)
     : model(m), record(&image), lines(std::move(overlay)), choices(&lines.Store()) {
@@ -82,23 +81,6 @@ CellCall& CellRig::Choose(int listKind, int value) {
     return call;
 }
 
-std::vector<std::string> OverlayWithEveryList() {
-    std::vector<std::string> lines = {"#GI_AppInd_TimerOff", "OFF"};
-    std::set<std::string> done;
-    for (const auto& use : ChoiceListsNamed()) {
-        if (!done.insert(use.key).second) continue;
-        lines.push_back("#" + use.key + "_Cells");
-        for (int kind = 1; kind <= 3; ++kind) {
-            std::string line;
-            for (int v = 0; v <= 3; ++v)
-                line += std::string(v ? "|" : "") + "{(%" + LabelName(kind) + "[" + std::to_string(v) + "])}E" +
-                        std::to_string(v);
-            lines.push_back(line);
-        }
-        lines.push_back("#");
-    }
-    return lines;
-}
 
 int CategoryOfRow(const LabelRow& row) {
     static const int categories[kind::Count] = {0, 2, 2, 2, 2, 3, 4, 5, 6, 9, 7, 8, 11, 10, 13, 14, 15, 16};

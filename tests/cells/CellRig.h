@@ -9,6 +9,7 @@
 #include "definitions/ChoiceIndex.h"
 #include "radio/ChannelRecord.h"
 #include "radio/EepromImage.h"
+#include "support/EveryListOverlay.h"
 #include "support/LineStore.h"
 
 #include <memory>
@@ -58,8 +59,5 @@ private:
 int RecordKindOf(int category, ModelType model);
 
 struct LabelRow;
-// The timer-off text and every list the label table names, each with the
-// entries 0-3 for list kinds 1-3.
-std::vector<std::string> OverlayWithEveryList();
 // A category whose record is the one the row reads (CT_Null when none).
 int CategoryOfRow(const LabelRow& row);
